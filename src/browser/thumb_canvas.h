@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QSize>
+
+// One off-screen thumbnail canvas: it keeps the picture bytes last given to it
+// and a 115 x 115 rendering of them. Used by one thread at a time (a page load's
+// worker writes it; the UI thread reads it after the load has ended).
+class ThumbCanvas {
+  public:
+    static constexpr int kSide = 115;
+    static const QColor kBackground;  // RGB(236, 236, 236)
+
+    ThumbCanvas();
+
+    // Keeps bytes and renders them at once (see RenderThumbnail).
+    void setPicture(QByteArray bytes);
+    const QByteArray& pictureBytes() const { return bytes_; }
+    // The rendered surface: 115 x 115, opaque 24-bit colour.
+    const QImage& rendered() const { return image_; }
+
+  private:
+    QByteArray bytes_;
+    QImage image_;
+};
+
+// The size a picture of the given size is drawn at: reduced by
+// min(115 / width, 115 / height) when either side exceeds 115, each side
+// truncated toward zero; never enlarged.
+QSize ThumbnailSize(QSize picture);
+
+// The canvas surface for picture bytes: the background colour everywhere and the
+// picture, reduced by ThumbnailSize, centred with half pixels dropped. Bytes
+// that do not decode give the background alone. Large JPEG pictures are decoded
+// already reduced by the codec and smooth-scaled the rest of the way.
+QImage RenderThumbnail(const QByteArray& bytes);

@@ -1,0 +1,97 @@
+#include "browser/folder_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "../support/temp_dir.h"
+#include "browser/targets.h"
+
+namespace {
+
+QStringList Names(std::initializer_list<const char*> names) {
+    QStringList out;
+    for (const char* n : names) out << QString::fromUtf8(n);
+    return out;
+}
+
+TEST(FolderListing, PatternOrderThenCaseInsensitiveNames) {
+    TestFolder folder;
+    for (const char* name :
+         {"b.png", "a.PNG", "Z.jpg", "a.jpg", "c.JPEG", "x.gif", "y.bmp", "scan.tiff", "scan.TIF",
+          "notes.txt", "noextension", "a.jpgx", ".hidden.png", "b.jpg", "B.jpg"}) {
+        folder.write(QString::fromUtf8(name));
+    }
+    folder.mkdir("album.jpg");  // a folder named like a picture is not listed
+    QFile::link(folder.file("a.jpg"), folder.file("link.jpg"));
+    QFile::link(folder.file("missing.jpg"), folder.file("dangling.jpg"));
+
+    EXPECT_EQ(ListFolderImages(folder.path(), ListAll, {}),
+              Names({"a.jpg", "B.jpg", "b.jpg", "link.jpg", "Z.jpg", "c.JPEG", "x.gif", "y.bmp",
+                     ".hidden.png", "a.PNG", "b.png", "scan.TIF", "scan.tiff"}));
+}
+
+TEST(FolderListing, UnchosenModeExcludesExactNames) {
+    TestFolder folder;
+    for (const char* name : {"a.jpg", "b.jpg", "c.png"}) folder.write(name);
+    const QString path = folder.path();
+    struct Case {
+        int mode;
+        QStringList chosen;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {ListUnchosen, {}, Names({"a.jpg", "b.jpg", "c.png"})},
+        {ListUnchosen, Names({"b.jpg"}), Names({"a.jpg", "c.png"})},
+        // Names compare with regard to case: "A.JPG" is not "a.jpg".
+        {ListUnchosen, Names({"A.JPG"}), Names({"a.jpg", "b.jpg", "c.png"})},
+        {ListUnchosen, Names({"a.jpg", "b.jpg", "c.png"}), {}},
+        {ListAll, Names({"a.jpg"}), Names({"a.jpg", "b.jpg", "c.png"})},
+        {7, Names({"a.jpg"}), Names({"a.jpg", "b.jpg", "c.png"})},  // unknown mode lists all
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ListFolderImages(path, c.mode, c.chosen), c.expected)
+            << "mode " << c.mode << " chosen " << c.chosen.join(',').toStdString();
+    }
+}
+
+TEST(FolderListing, EmptyMissingOrUnopenedFolderGivesNothing) {
+    TestFolder folder;
+    EXPECT_TRUE(ListFolderImages(folder.path(), ListAll, {}).isEmpty());
+    EXPECT_TRUE(ListFolderImages(folder.path(), ListUnchosen, {}).isEmpty());
+    EXPECT_TRUE(ListFolderImages(QString(), ListAll, {}).isEmpty()) << "no folder opened yet";
+    const QString vanished = folder.mkdir("gone");
+    QFile(folder.write("gone/a.jpg")).remove();
+    QDir(vanished).removeRecursively();
+    EXPECT_TRUE(ListFolderImages(vanished, ListAll, {}).isEmpty());
+}
+
+TEST(FolderListing, PathsJoinWithOneSlash) {
+    EXPECT_EQ(JoinPath("/", "a.jpg"), "/a.jpg");
+    EXPECT_EQ(JoinPath("/home/u", "a.jpg"), "/home/u/a.jpg");
+    EXPECT_EQ(FolderWithoutTrailingSlash("/home/u/"), "/home/u");
+    EXPECT_EQ(FolderWithoutTrailingSlash("/"), "/");
+}
+
+TEST(Targets, ChosenInChoiceOrderOrUnchosenInListingOrder) {
+    TestFolder folder;
+    for (const char* name : {"a.jpg", "b.jpg", "c.png", "d.gif"}) folder.write(name);
+    const QStringList chosen = Names({"c.png", "a.jpg"});
+
+    const TargetList picked = CollectTargets(false, folder.path(), chosen);
+    EXPECT_EQ(picked.names, chosen);
+    EXPECT_EQ(picked.subjectLabel, QStringLiteral("已选文件"));
+
+    // A file added after the folder was opened is an unchosen target too.
+    folder.write("e.bmp");
+    const TargetList others = CollectTargets(true, folder.path(), chosen);
+    EXPECT_EQ(others.names, Names({"b.jpg", "d.gif", "e.bmp"}));
+    EXPECT_EQ(others.subjectLabel, QStringLiteral("未选文件"));
+
+    EXPECT_TRUE(CollectTargets(false, folder.path(), {}).names.isEmpty());
+    EXPECT_TRUE(
+        CollectTargets(true, folder.path(), Names({"a.jpg", "b.jpg", "c.png", "d.gif", "e.bmp"}))
+            .names.isEmpty());
+}
+
+}  // namespace
