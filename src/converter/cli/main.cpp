@@ -1,0 +1,30 @@
+// varnel-convert: runs one of the converter's four operations on one or more sources.
+//   varnel-convert jpeg|png|bmp|tiff SOURCE TARGET [options]
+//   varnel-convert jpeg|png|bmp|tiff -o DIR SOURCE... [options]
+// Prints the result of each file in words and exits with 1 when any file did not convert, 2 on a
+// usage error.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "converter/cli/options.h"
+#include "converter/converter.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    varnel::CliOptions options;
+    std::string error;
+    if (!varnel::ParseCliOptions(args, options, error)) {
+        std::fprintf(stderr, "varnel-convert: %s\n%s", error.c_str(), varnel::CliUsage());
+        return 2;
+    }
+    bool allConverted = true;
+    for (const auto& [source, target] : varnel::CliJobs(options)) {
+        const int result = varnel::RunCliJob(options, source, target);
+        std::printf("%s -> %s: %s\n", source.c_str(), target.c_str(),
+                    varnel::ConvertResultText(result));
+        allConverted = allConverted && result == varnel::ConvertOk;
+    }
+    return allConverted ? 0 : 1;
+}

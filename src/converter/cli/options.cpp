@@ -1,0 +1,138 @@
+#include "converter/cli/options.h"
+
+#include <charconv>
+
+#include "converter/converter.h"
+
+namespace varnel {
+namespace {
+
+bool ParseFormat(const std::string& word, CliFormat& format) {
+    if (word == "jpeg" || word == "jpg") {
+        format = CliFormat::Jpeg;
+    } else if (word == "png") {
+        format = CliFormat::Png;
+    } else if (word == "bmp") {
+        format = CliFormat::Bmp;
+    } else if (word == "tiff" || word == "tif") {
+        format = CliFormat::Tiff;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ParseNumber(const std::string& text, int& value) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+const char* Extension(CliFormat format) {
+    switch (format) {
+        case CliFormat::Jpeg:
+            return ".jpg";
+        case CliFormat::Png:
+            return ".png";
+        case CliFormat::Bmp:
+            return ".bmp";
+        case CliFormat::Tiff:
+            break;
+    }
+    return ".tif";
+}
+
+std::string BaseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+}  // namespace
+
+const char* CliUsage() {
+    return "usage: varnel-convert jpeg|png|bmp|tiff SOURCE TARGET [options]\n"
+           "       varnel-convert jpeg|png|bmp|tiff -o DIR SOURCE... [options]\n"
+           "options: --quality N (1..100, default 100)  --grey  --smoothing N (0..100, default 0)"
+           "  --no-optimize\n";
+}
+
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
+                     std::string& error) {
+    if (args.empty() || !ParseFormat(args[0], options.format)) {
+        error = args.empty() ? "no format given" : "unknown format '" + args[0] + "'";
+        return false;
+    }
+    std::vector<std::string> paths;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if ((a == "--quality" || a == "--smoothing" || a == "-o") && !hasValue) {
+            error = a + " needs a value";
+            return false;
+        }
+        if (a == "--quality" || a == "--smoothing") {
+            if (!ParseNumber(args[++i], a == "--quality" ? options.quality : options.smoothing)) {
+                error = a + " needs a whole number";
+                return false;
+            }
+        } else if (a == "-o") {
+            options.outputFolder = args[++i];
+        } else if (a == "--grey") {
+            options.greyscale = true;
+        } else if (a == "--no-optimize") {
+            options.optimize = false;
+        } else if (a.size() > 1 && a[0] == '-') {
+            error = "unknown option '" + a + "'";
+            return false;
+        } else {
+            paths.push_back(a);
+        }
+    }
+    if (options.outputFolder.empty()) {
+        if (paths.size() != 2) {
+            error = "expected SOURCE and TARGET";
+            return false;
+        }
+        options.target = paths[1];
+        paths.pop_back();
+    } else if (paths.empty()) {
+        error = "no SOURCE given";
+        return false;
+    }
+    options.sources = std::move(paths);
+    return true;
+}
+
+std::vector<std::pair<std::string, std::string>> CliJobs(const CliOptions& options) {
+    std::vector<std::pair<std::string, std::string>> jobs;
+    for (const std::string& source : options.sources) {
+        std::string target = options.target;
+        if (!options.outputFolder.empty()) {
+            target = options.outputFolder;
+            if (target.back() != '/') target += '/';
+            target += BaseName(source) + Extension(options.format);
+        }
+        jobs.emplace_back(source, target);
+    }
+    return jobs;
+}
+
+int RunCliJob(const CliOptions& options, const std::string& source, const std::string& target) {
+    switch (options.format) {
+        case CliFormat::Jpeg:
+            return ConvertToJpeg(source, target, options.greyscale, options.quality,
+                                 options.optimize, options.smoothing);
+        case CliFormat::Png:
+            return ConvertToPng(source, target, 24);
+        case CliFormat::Bmp:
+            return ConvertToBmp(source, target);
+        case CliFormat::Tiff:
+            break;
+    }
+    return ConvertToTiff(source, target, options.greyscale);
+}
+
+}  // namespace varnel

@@ -1,0 +1,35 @@
+// Command-line parsing and jobs of varnel-convert, kept apart from main() so tests can call them.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace varnel {
+
+enum class CliFormat { Jpeg, Png, Bmp, Tiff };
+
+struct CliOptions {
+    CliFormat format = CliFormat::Jpeg;
+    std::vector<std::string> sources;
+    std::string target;        // single form
+    std::string outputFolder;  // batch form (-o DIR)
+    int quality = 100;
+    bool greyscale = false;
+    int smoothing = 0;
+    bool optimize = true;
+};
+
+const char* CliUsage();
+
+// Fills options from the arguments after the program name; false with a message on misuse.
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);
+
+// (source, target) pairs: the single pair, or each source with the output folder + its base name
+// without extension + the format's extension.
+std::vector<std::pair<std::string, std::string>> CliJobs(const CliOptions& options);
+
+// Runs the format's operation on one pair and returns its result code.
+int RunCliJob(const CliOptions& options, const std::string& source, const std::string& target);
+
+}  // namespace varnel

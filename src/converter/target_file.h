@@ -1,0 +1,62 @@
+// TargetFile: the file layer every writer writes through. Bytes go into a new temporary file in
+// the target's folder; Commit flushes it to disk and renames it over the target. Until then the
+// target (if any) is untouched, and a TargetFile destroyed without a successful Commit removes its
+// temporary file, so a failed write never leaves a partial or damaged target behind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace varnel {
+
+class TargetFile {
+  public:
+    TargetFile() = default;
+    ~TargetFile() { Discard(); }
+    TargetFile(const TargetFile&) = delete;
+    TargetFile& operator=(const TargetFile&) = delete;
+
+    // Refuses an empty path, an existing target that is not a regular file, that is read-only
+    // (its mode grants write permission to nobody; refused whoever runs the program) or that the
+    // caller may not write; otherwise creates the temporary file. Returns false on any failure.
+    bool Create(const std::string& target);
+
+    // Writes at the current position. A failure sticks: every later Write and Commit fails.
+    bool Write(const void* data, std::size_t size);
+    // For libraries that move around in their output (libtiff).
+    bool Seek(std::uint64_t offset);
+    std::uint64_t position() const { return position_; }
+    std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t size) const;
+    std::uint64_t Size() const;
+
+    // Flushes the data to disk and renames the temporary file over the target. On failure the
+    // temporary file is removed and the target left as it was.
+    bool Commit();
+    // Closes and removes the temporary file, if any. Safe at any time.
+    void Discard();
+
+    bool failed() const { return failed_; }
+
+  private:
+    int fd_ = -1;
+    bool failed_ = false;
+    std::uint64_t position_ = 0;
+    std::string target_;
+    std::string temporary_;
+};
+
+// Test seam, inert unless a test creates one: while it lives, target writes made by the calling
+// thread fail as on a full disk once bytesAllowed bytes have been written through TargetFile.
+class ScopedWriteFailure {
+  public:
+    explicit ScopedWriteFailure(long long bytesAllowed);
+    ~ScopedWriteFailure();
+    ScopedWriteFailure(const ScopedWriteFailure&) = delete;
+    ScopedWriteFailure& operator=(const ScopedWriteFailure&) = delete;
+
+  private:
+    long long saved_;
+};
+
+}  // namespace varnel
