@@ -91,7 +91,10 @@ bool TiffWriter::Encode() {
     TiffErrors errors;
     {
         TiffOptions options(errors);
-        TiffHandle tif(TIFFClientOpenExt("target", "wlH", &file_, ReadProc, WriteProc, SeekProc,
+        // "l": little-endian ("II") file. "B": bits fill each byte from the most significant
+        // end, the default FillOrder that every reader assumes; libtiff 4.5's host order ("H")
+        // is LSB-first on x86 and would store every byte bit-reversed without saying so.
+        TiffHandle tif(TIFFClientOpenExt("target", "wlB", &file_, ReadProc, WriteProc, SeekProc,
                                          CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
         if (tif == nullptr || !SetTags(tif.get(), *rows, bitsPerPixel_) ||
             !WriteRows(tif.get(), *rows)) {

@@ -1,0 +1,301 @@
+#include "fixtures.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace varnel::test {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string pattern = "/tmp/varnel-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    backing_ = path_ + "-backing";
+    fs::create_directory(backing_);
+    const char* old = std::getenv("TMPDIR");
+    hadTmpdir_ = old != nullptr;
+    if (hadTmpdir_) savedTmpdir_ = old;
+    ::setenv("TMPDIR", backing_.c_str(), 1);
+}
+
+TempDir::~TempDir() {
+    if (hadTmpdir_) {
+        ::setenv("TMPDIR", savedTmpdir_.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+    fs::remove_all(backing_, ignored);
+}
+
+std::vector<std::string> TempDir::Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int TempDir::BackingFiles() const {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(backing_)) {
+        count += entry.path().filename().string().rfind("QORVEMAP", 0) == 0;
+    }
+    return count;
+}
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bool Exists(const std::string& path) {
+    return fs::exists(fs::symlink_status(path));
+}
+
+Bytes PatternRgb(int width, int height) {
+    Bytes rgb;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            rgb.push_back(static_cast<std::uint8_t>(7 * x + 3 * y));
+            rgb.push_back(static_cast<std::uint8_t>(255 - 5 * x - y));
+            rgb.push_back(static_cast<std::uint8_t>(x * y));
+        }
+    }
+    return rgb;
+}
+
+Bytes Pixels(const RasterImage& image) {
+    Bytes bytes;
+    for (int y = 0; y < image.height(); ++y) {
+        bytes.insert(bytes.end(), image.Row(y), image.Row(y) + image.rowBytes());
+    }
+    return bytes;
+}
+
+RasterImage MakeImage(int width, int height, int bitsPerPixel, const Bytes& pixels,
+                      const std::vector<PaletteEntry>& palette) {
+    RasterImage image;
+    if (!image.Allocate(width, height, bitsPerPixel, static_cast<int>(palette.size()))) {
+        throw std::runtime_error("cannot allocate test image");
+    }
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(image.Row(y), pixels.data() + y * image.rowBytes(), image.rowBytes());
+    }
+    image.palette() = palette;
+    return image;
+}
+
+namespace {
+
+void Put32Be(Bytes& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void PutLe(Bytes& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void PutChunk(Bytes& png, const std::string& type, const Bytes& data) {
+    Put32Be(png, static_cast<std::uint32_t>(data.size()));
+    Bytes body(type.begin(), type.end());
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    Put32Be(png, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+}
+
+int SamplesPerPixel(int colourType) {
+    switch (colourType) {
+        case 0:
+        case 3:
+            return 1;
+        case 4:
+            return 2;
+        case 2:
+            return 3;
+        default:
+            return 4;
+    }
+}
+
+// Appends one filtered (filter 0) row of the given pixel columns, packing samples below 8 bits.
+void PutRow(Bytes& raw, const PngSpec& spec, int y, int x0, int dx) {
+    const int spp = SamplesPerPixel(spec.colourType);
+    raw.push_back(0);
+    int bitPos = 0;
+    for (int x = x0; x < spec.width; x += dx) {
+        for (int s = 0; s < spp; ++s) {
+            const std::uint8_t v =
+                spec.samples[(static_cast<std::size_t>(y) * spec.width + x) * spp + s];
+            if (spec.bitDepth >= 8) {
+                raw.insert(raw.end(), static_cast<std::size_t>(spec.bitDepth / 8), v);
+                continue;
+            }
+            if (bitPos == 0) raw.push_back(0);
+            raw.back() |= static_cast<std::uint8_t>(v << (8 - spec.bitDepth - bitPos));
+            bitPos = (bitPos + spec.bitDepth) % 8;
+        }
+    }
+}
+
+}  // namespace
+
+Bytes EncodePng(const PngSpec& spec) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    Put32Be(ihdr, static_cast<std::uint32_t>(spec.width));
+    Put32Be(ihdr, static_cast<std::uint32_t>(spec.height));
+    ihdr.insert(ihdr.end(), {static_cast<std::uint8_t>(spec.bitDepth),
+                             static_cast<std::uint8_t>(spec.colourType), 0, 0,
+                             static_cast<std::uint8_t>(spec.interlaced ? 1 : 0)});
+    PutChunk(png, "IHDR", ihdr);
+    for (const auto& [type, data] : spec.chunks) PutChunk(png, type, data);
+    if (!spec.palette.empty()) PutChunk(png, "PLTE", spec.palette);
+    Bytes raw;
+    if (!spec.interlaced) {
+        for (int y = 0; y < spec.height; ++y) PutRow(raw, spec, y, 0, 1);
+    } else {
+        constexpr int kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                     {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto& p : kPass) {
+            if (p[0] >= spec.width) continue;
+            for (int y = p[1]; y < spec.height; y += p[3]) PutRow(raw, spec, y, p[0], p[2]);
+        }
+    }
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    Bytes idat(size);
+    compress(idat.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
+    idat.resize(size);
+    PutChunk(png, "IDAT", idat);
+    PutChunk(png, "IEND", {});
+    return png;
+}
+
+std::vector<std::string> PngChunkTypes(const Bytes& png) {
+    std::vector<std::string> types;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t length =
+            (std::uint32_t{png[at]} << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+        types.emplace_back(png.begin() + at + 4, png.begin() + at + 8);
+        at += 12 + length;
+    }
+    return types;
+}
+
+Bytes EncodeBmp(const BmpSpec& spec) {
+    const std::size_t rowBytes = (static_cast<std::size_t>(spec.width) * 3 + 3) / 4 * 4;
+    const std::uint32_t dataOffset = 14 + static_cast<std::uint32_t>(spec.headerSize);
+    Bytes bmp = {static_cast<std::uint8_t>(spec.signature[0]),
+                 static_cast<std::uint8_t>(spec.signature[1])};
+    PutLe(bmp, dataOffset + static_cast<std::uint32_t>(rowBytes * spec.height), 4);
+    PutLe(bmp, 0, 4);
+    PutLe(bmp, dataOffset, 4);
+    PutLe(bmp, static_cast<std::uint32_t>(spec.headerSize), 4);
+    if (spec.headerSize == 12) {
+        PutLe(bmp, static_cast<std::uint32_t>(spec.width), 2);
+        PutLe(bmp, static_cast<std::uint32_t>(spec.height), 2);
+        PutLe(bmp, 1, 2);
+        PutLe(bmp, static_cast<std::uint32_t>(spec.bitCount), 2);
+    } else {
+        PutLe(bmp, static_cast<std::uint32_t>(spec.width), 4);
+        PutLe(bmp, static_cast<std::uint32_t>(spec.topDown ? -spec.height : spec.height), 4);
+        PutLe(bmp, 1, 2);
+        PutLe(bmp, static_cast<std::uint32_t>(spec.bitCount), 2);
+        PutLe(bmp, static_cast<std::uint32_t>(spec.compression), 4);
+        bmp.resize(14 + static_cast<std::size_t>(spec.headerSize), 0);
+    }
+    for (int i = 0; i < spec.height; ++i) {
+        const int y = spec.topDown ? i : spec.height - 1 - i;
+        for (int x = 0; x < spec.width; ++x) {
+            const std::uint8_t* p = &spec.rgb[(static_cast<std::size_t>(y) * spec.width + x) * 3];
+            bmp.insert(bmp.end(), {p[2], p[1], p[0]});
+        }
+        bmp.resize(bmp.size() + rowBytes - spec.width * 3, 0);
+    }
+    return bmp;
+}
+
+namespace {
+
+// Run-length encodes one line the usual way: runs of up to 63, single bytes below 192 as is.
+void PutPcxLine(Bytes& out, const Bytes& line) {
+    for (std::size_t i = 0; i < line.size();) {
+        std::size_t run = 1;
+        while (i + run < line.size() && run < 63 && line[i + run] == line[i]) ++run;
+        if (run > 1 || line[i] >= 192) {
+            out.push_back(static_cast<std::uint8_t>(192 | run));
+        }
+        out.push_back(line[i]);
+        i += run;
+    }
+}
+
+}  // namespace
+
+Bytes EncodePcx(int width, int height, int bitsPerPixel, const Bytes& pixels,
+                const Bytes& palette) {
+    const int planes = bitsPerPixel == 24 ? 3 : 1;
+    const int bytesPerLine = (width + 1) / 2 * 2;
+    Bytes pcx(128, 0);
+    pcx[0] = 10;
+    pcx[1] = 5;
+    pcx[2] = 1;
+    pcx[3] = 8;
+    pcx[8] = static_cast<std::uint8_t>(width - 1);
+    pcx[9] = static_cast<std::uint8_t>((width - 1) >> 8);
+    pcx[10] = static_cast<std::uint8_t>(height - 1);
+    pcx[11] = static_cast<std::uint8_t>((height - 1) >> 8);
+    pcx[65] = static_cast<std::uint8_t>(planes);
+    pcx[66] = static_cast<std::uint8_t>(bytesPerLine);
+    pcx[67] = static_cast<std::uint8_t>(bytesPerLine >> 8);
+    for (int y = 0; y < height; ++y) {
+        Bytes line(static_cast<std::size_t>(planes) * bytesPerLine, 0);
+        for (int x = 0; x < width; ++x) {
+            for (int p = 0; p < planes; ++p) {
+                line[p * bytesPerLine + x] =
+                    pixels[(static_cast<std::size_t>(y) * width + x) * planes + p];
+            }
+        }
+        PutPcxLine(pcx, line);
+    }
+    if (bitsPerPixel == 8) {
+        pcx.push_back(12);
+        pcx.insert(pcx.end(), palette.begin(), palette.end());
+        pcx.resize(pcx.size() + 768 - palette.size(), 0);
+    }
+    return pcx;
+}
+
+Bytes EncodePhotoCd(std::uint8_t y, std::uint8_t c1, std::uint8_t c2, bool signature) {
+    Bytes pcd(1048576, 0);
+    if (signature) std::memcpy(&pcd[2048], "PCD_IPI", 7);
+    std::size_t at = 196608;
+    for (int pair = 0; pair < 256; ++pair) {
+        std::memset(&pcd[at], y, 2 * 768);
+        std::memset(&pcd[at + 2 * 768], c1, 384);
+        std::memset(&pcd[at + 2 * 768 + 384], c2, 384);
+        at += 3 * 768;
+    }
+    return pcd;
+}
+
+}  // namespace varnel::test

@@ -1,0 +1,89 @@
+// Fixtures for the converter's tests: temporary folders, pictures made in memory and files written
+// from them. Everything here is made by the tests themselves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "converter/raster_image.h"
+
+namespace varnel::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh folder under /tmp, removed with its contents on destruction. Also points TMPDIR at a
+// folder of its own (backing) while it lives, so that backing files can be counted.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // Names of the folder's entries (not the backing folder), sorted.
+    std::vector<std::string> Entries() const;
+    // Number of "QORVEMAP*" files in the backing folder.
+    int BackingFiles() const;
+    const std::string& backingFolder() const { return backing_; }
+
+  private:
+    std::string path_;
+    std::string backing_;
+    std::string savedTmpdir_;
+    bool hadTmpdir_ = false;
+};
+
+Bytes ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const Bytes& bytes);
+bool Exists(const std::string& path);
+
+// Deterministic test colours: red = 7x + 3y, green = 255 - 5x - y, blue = x * y (all mod 256).
+Bytes PatternRgb(int width, int height);
+// Pixel bytes of an image, rows concatenated.
+Bytes Pixels(const RasterImage& image);
+// An image allocated and filled from pixel bytes (and a palette for 8-bit images).
+RasterImage MakeImage(int width, int height, int bitsPerPixel, const Bytes& pixels,
+                      const std::vector<PaletteEntry>& palette = {});
+
+// PNG built chunk by chunk. samples: one byte per sample (doubled at 16 bits), rows top-down
+// (packed here for bit depths below 8); chunks: extra chunks (type, data) placed after IHDR.
+struct PngSpec {
+    int width = 1;
+    int height = 1;
+    int bitDepth = 8;
+    int colourType = 2;
+    bool interlaced = false;
+    Bytes samples;
+    Bytes palette;  // red, green, blue triples for colour type 3
+    std::vector<std::pair<std::string, Bytes>> chunks;
+};
+Bytes EncodePng(const PngSpec& spec);
+// Chunk types of a PNG file in order.
+std::vector<std::string> PngChunkTypes(const Bytes& png);
+
+// BMP of 24 bits from RGB pixels, or with other header fields for refusal cases.
+struct BmpSpec {
+    int width = 1;
+    int height = 1;  // rows; stored top-down when topDown
+    bool topDown = false;
+    char signature[2] = {'B', 'M'};
+    int headerSize = 40;  // 12 gives the OS/2 header
+    int bitCount = 24;
+    int compression = 0;
+    Bytes rgb;  // width x height x 3
+};
+Bytes EncodeBmp(const BmpSpec& spec);
+
+// PCX with run-length data: 8 bits (pixels are indexes, palette 256 RGB triples) or 24 bits
+// (pixels RGB, three planes).
+Bytes EncodePcx(int width, int height, int bitsPerPixel, const Bytes& pixels,
+                const Bytes& palette = {});
+
+// Photo CD image pack of 1 MiB whose Base image has constant luma y and chroma c1, c2.
+Bytes EncodePhotoCd(std::uint8_t y, std::uint8_t c1, std::uint8_t c2, bool signature = true);
+
+}  // namespace varnel::test

@@ -1,0 +1,119 @@
+#include "converter/raster_image.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "converter/backing_store.h"
+#include "converter/converter.h"
+#include "fixtures.h"
+
+namespace varnel {
+namespace {
+
+using test::Bytes;
+using test::MakeImage;
+using test::Pixels;
+
+TEST(RasterImageTest, AllocationRules) {
+    struct Case {
+        int width, height, bits, palette;
+        bool ok;
+    } cases[] = {
+        {1, 1, 8, 0, true},        {3, 2, 24, 0, true},          {2, 2, 32, 0, true},
+        {1, 1, 8, 256, true},      {0, 1, 24, 0, false},         {1, 0, 24, 0, false},
+        {-1, 5, 24, 0, false},     {1, 1, 16, 0, false},         {1, 1, 8, 257, false},
+        {1, 1, 24, 2, false},      {65000, 65000, 24, 0, false},  // above the pixel limit
+        {1 << 28, 2, 8, 0, false},
+    };
+    for (const Case& c : cases) {
+        RasterImage image;
+        ASSERT_TRUE(image.Allocate(2, 2, 24, 0));
+        EXPECT_EQ(image.Allocate(c.width, c.height, c.bits, c.palette), c.ok)
+            << c.width << "x" << c.height << "x" << c.bits << " palette " << c.palette;
+        if (!c.ok) {
+            EXPECT_TRUE(image.empty());
+            EXPECT_EQ(image.bitsPerPixel(), 0);
+            continue;
+        }
+        EXPECT_EQ(image.rowBytes(), static_cast<std::size_t>(c.width * c.bits / 8));
+        EXPECT_EQ(image.paletteCount(), c.palette);
+        const Bytes pixels = Pixels(image);
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0), static_cast<long>(pixels.size()))
+            << "new pixels read as zero";
+    }
+}
+
+TEST(RasterImageTest, PixelLimitSitsAtTwoToThe28) {
+    EXPECT_EQ(kMaxPixels, 268435456);
+    EXPECT_EQ(PixelBytes(16384, 16384, 8), 268435456u);
+    EXPECT_EQ(PixelBytes(16384, 16385, 8), 0u);
+    EXPECT_EQ(PixelBytes(1LL << 40, 1LL << 40, 24), 0u) << "no overflow";
+}
+
+TEST(ConvertDepthTest, EveryRowOfTheTable) {
+    const std::vector<PaletteEntry> palette = {{10, 20, 30, 0}, {200, 100, 50, 0}};
+    const RasterImage indexed = MakeImage(3, 1, 8, {1, 0, 7}, palette);  // 7: beyond the palette
+    const RasterImage grey = MakeImage(2, 1, 8, {0, 200});
+    const RasterImage rgb = MakeImage(2, 1, 24, {255, 255, 255, 10, 200, 30});
+    const RasterImage argb = MakeImage(2, 1, 32, {0, 255, 0, 0, 128, 1, 2, 3});
+    const auto grey1 = [](int r, int g, int b) {
+        return static_cast<std::uint8_t>((306 * r + 601 * g + 117 * b) >> 10);
+    };
+    struct Case {
+        const char* name;
+        const RasterImage& source;
+        int bits;
+        Bytes expected;
+    } cases[] = {
+        {"palette to 24", indexed, 24, {200, 100, 50, 10, 20, 30, 0, 0, 0}},
+        {"grey to 24", grey, 24, {0, 0, 0, 200, 200, 200}},
+        {"24 to 24", rgb, 24, {255, 255, 255, 10, 200, 30}},
+        {"32 to 24 drops alpha unblended", argb, 24, {255, 0, 0, 1, 2, 3}},
+        {"palette to grey", indexed, 8, {grey1(200, 100, 50), grey1(10, 20, 30), 0}},
+        {"grey to grey", grey, 8, {0, 200}},
+        {"24 to grey", rgb, 8, {255, grey1(10, 200, 30)}},
+        {"32 to grey", argb, 8, {grey1(255, 0, 0), grey1(1, 2, 3)}},
+    };
+    for (const Case& c : cases) {
+        RasterImage target;
+        ASSERT_TRUE(ConvertDepth(c.source, target, c.bits)) << c.name;
+        EXPECT_EQ(target.bitsPerPixel(), c.bits) << c.name;
+        EXPECT_EQ(target.paletteCount(), 0) << c.name;
+        EXPECT_EQ(Pixels(target), c.expected) << c.name;
+    }
+    RasterImage target;
+    EXPECT_FALSE(ConvertDepth(rgb, target, 32));
+    EXPECT_FALSE(ConvertDepth(RasterImage{}, target, 24));
+}
+
+TEST(BackingStoreTest, ZeroFilledAndNoFileLeft) {
+    test::TempDir dir;
+    {
+        BackingStore a, b;
+        ASSERT_TRUE(a.Allocate(4096));
+        ASSERT_TRUE(b.Allocate(10));
+        EXPECT_NE(a.data(), b.data());
+        EXPECT_EQ(a.data()[4095], 0);
+        a.data()[0] = 7;
+        EXPECT_EQ(b.data()[0], 0) << "blocks never share a backing file";
+        EXPECT_EQ(dir.BackingFiles(), 0) << "files are unlinked once mapped";
+    }
+    BackingStore empty;
+    EXPECT_FALSE(empty.Allocate(0));
+}
+
+TEST(BackingStoreTest, SkipsLeftoverNamesAndNeedsAFolder) {
+    test::TempDir dir;
+    const std::string leftover = dir.backingFolder() + "/QORVEMAP0.tmp";
+    test::WriteBytes(leftover, {1, 2, 3});
+    BackingStore store;
+    ASSERT_TRUE(store.Allocate(100));
+    EXPECT_EQ(test::ReadBytes(leftover), (Bytes{1, 2, 3})) << "a leftover file is never reused";
+    ::setenv("TMPDIR", (dir / "missing").c_str(), 1);
+    EXPECT_FALSE(store.Allocate(100));
+    EXPECT_EQ(store.data(), nullptr);
+}
+
+}  // namespace
+}  // namespace varnel

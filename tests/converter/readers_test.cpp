@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "converter/decode.h"
+#include "converter/readers/pcx_reader.h"
+#include "converter/readers/photocd_reader.h"
+#include "fixtures.h"
+
+namespace varnel {
+namespace {
+
+using test::Bytes;
+
+struct Decoded {
+    ConvertResult result;
+    RasterImage image;
+};
+
+Decoded DecodeBytes(const test::TempDir& dir, const Bytes& bytes, const std::string& name = "f") {
+    test::WriteBytes(dir / name, bytes);
+    Decoded d;
+    d.result = DecodeImageFile(dir / name, d.image);
+    return d;
+}
+
+Bytes Repeat(const Bytes& pattern, int times) {
+    Bytes out;
+    for (int i = 0; i < times; ++i) out.insert(out.end(), pattern.begin(), pattern.end());
+    return out;
+}
+
+Bytes Rgb3x2() {
+    return test::PatternRgb(3, 2);
+}
+
+test::PngSpec Png(int width, int height, int colourType, int bitDepth, Bytes samples) {
+    test::PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.colourType = colourType;
+    spec.bitDepth = bitDepth;
+    spec.samples = std::move(samples);
+    return spec;
+}
+
+test::BmpSpec Bmp(int width, int height) {
+    test::BmpSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.rgb = test::PatternRgb(width, height);
+    return spec;
+}
+
+// Files made to show one rule each, and what decoding them must give.
+struct ReaderCase {
+    const char* name;
+    Bytes file;
+    ConvertResult result;
+    int bits = 0;
+    int paletteCount = 0;
+    Bytes pixels = {};  // expected pixel bytes; empty: not compared
+};
+
+std::vector<ReaderCase> Cases() {
+    std::vector<ReaderCase> cases;
+    const auto add = [&](ReaderCase c) { cases.push_back(std::move(c)); };
+
+    // PNG
+    add({"png rgb", test::EncodePng(Png(3, 2, 2, 8, Rgb3x2())), ConvertOk, 24, 0, Rgb3x2()});
+    add({"png rgba gives alpha first",
+         test::EncodePng(Png(2, 1, 6, 8, {1, 2, 3, 4, 5, 6, 7, 8})),
+         ConvertOk,
+         32,
+         0,
+         {4, 1, 2, 3, 8, 5, 6, 7}});
+    {
+        auto spec = Png(5, 1, 3, 2, {0, 1, 2, 3, 1});
+        spec.palette = {10, 11, 12, 20, 21, 22, 30, 31, 32, 40, 41, 42};
+        spec.chunks = {{"tRNS", {0, 128}}};  // ignored: no alpha comes out
+        add({"png 2-bit palette one index per byte",
+             test::EncodePng(spec),
+             ConvertOk,
+             8,
+             4,
+             {0, 1, 2, 3, 1}});
+    }
+    add({"png 1-bit grey to full levels",
+         test::EncodePng(Png(4, 1, 0, 1, {0, 1, 1, 0})),
+         ConvertOk,
+         8,
+         0,
+         {0, 255, 255, 0}});
+    add({"png 4-bit grey to full levels",
+         test::EncodePng(Png(2, 1, 0, 4, {0, 15})),
+         ConvertOk,
+         8,
+         0,
+         {0, 255}});
+    add({"png grey with alpha keeps grey, drops alpha",
+         test::EncodePng(Png(3, 1, 4, 8, {10, 0, 100, 128, 250, 255})),
+         ConvertOk,
+         8,
+         0,
+         {10, 100, 250}});
+    add({"png 16-bit refused", test::EncodePng(Png(1, 1, 2, 16, {1, 2, 3})), ConvertUnreadable});
+    {
+        Bytes png = test::EncodePng(Png(3, 2, 2, 8, Rgb3x2()));
+        png.resize(png.size() - 20);
+        add({"png cut inside its data refused", png, ConvertUnreadable});
+    }
+
+    // BMP
+    add({"bmp bottom-up", test::EncodeBmp(Bmp(3, 2)), ConvertOk, 24, 0, Rgb3x2()});
+    {
+        auto spec = Bmp(3, 2);
+        spec.topDown = true;
+        add({"bmp top-down", test::EncodeBmp(spec), ConvertOk, 24, 0, Rgb3x2()});
+        spec = Bmp(3, 2);
+        spec.headerSize = 12;
+        add({"bmp os/2 header", test::EncodeBmp(spec), ConvertOk, 24, 0, Rgb3x2()});
+        spec = Bmp(3, 2);
+        spec.signature[1] = 'A';
+        add({"bmp BA signature", test::EncodeBmp(spec), ConvertOk, 24, 0, Rgb3x2()});
+        spec = Bmp(3, 2);
+        spec.compression = 3;
+        add({"bmp bitfields at 24 bits", test::EncodeBmp(spec), ConvertOk, 24, 0, Rgb3x2()});
+        spec = Bmp(3, 2);
+        spec.headerSize = 108;
+        add({"bmp v4 header", test::EncodeBmp(spec), ConvertOk, 24, 0, Rgb3x2()});
+        spec = Bmp(3, 2);
+        spec.bitCount = 32;
+        add({"bmp 32-bit refused", test::EncodeBmp(spec), ConvertUnreadable});
+        spec = Bmp(3, 2);
+        spec.compression = 1;
+        add({"bmp run-length refused", test::EncodeBmp(spec), ConvertUnreadable});
+        spec = Bmp(3, 2);
+        spec.compression = 4;
+        add({"bmp compression 4 refused", test::EncodeBmp(spec), ConvertUnreadable});
+    }
+    {
+        Bytes bmp = test::EncodeBmp(Bmp(3, 2));
+        bmp.pop_back();
+        add({"bmp short of its last row", bmp, ConvertUnreadable});
+        bmp = test::EncodeBmp(Bmp(3, 2));
+        bmp[10] = 0xF0;  // data offset beyond the file
+        add({"bmp data offset beyond the file", bmp, ConvertUnreadable});
+        bmp = test::EncodeBmp(Bmp(3, 2));
+        bmp[10] = 20;  // information block of 6 bytes
+        add({"bmp information block too short", bmp, ConvertUnreadable});
+        bmp = test::EncodeBmp(Bmp(1, 1));
+        for (int at : {18, 22}) {  // 65000 x 65000 claimed by a 58-byte file
+            bmp[at] = 0xE8;
+            bmp[at + 1] = 0xFD;
+        }
+        add({"bmp claiming 65000 x 65000", bmp, ConvertUnreadable});
+    }
+
+    // PCX
+    {
+        Bytes palette(768);
+        for (int i = 0; i < 768; ++i) palette[i] = static_cast<std::uint8_t>(i / 3);
+        const Bytes indexes = {0, 5, 5, 5, 200, 255};
+        std::vector<PaletteEntry> entries;
+        add({"pcx 8 bits", test::EncodePcx(3, 2, 8, indexes, palette), ConvertOk, 8, 256, indexes});
+        add({"pcx 24 bits", test::EncodePcx(3, 2, 24, Rgb3x2()), ConvertOk, 24, 0, Rgb3x2()});
+        Bytes cut = test::EncodePcx(3, 2, 24, Rgb3x2());
+        cut.resize(cut.size() - 3);
+        add({"pcx data running out refused", cut, ConvertUnreadable});
+        Bytes narrow = test::EncodePcx(1, 2, 24, {1, 2, 3, 4, 5, 6});
+        add({"pcx one pixel wide not recognised", narrow, ConvertUnreadable});
+        Bytes shortLine = test::EncodePcx(3, 2, 24, Rgb3x2());
+        shortLine[66] = 2;  // bytes per line below the width
+        add({"pcx line shorter than its width refused", shortLine, ConvertUnreadable});
+        Bytes tiny = test::EncodePcx(3, 2, 8, indexes, palette);
+        tiny.resize(300);
+        add({"pcx shorter than header and palette refused", tiny, ConvertUnreadable});
+        Bytes huge = test::EncodePcx(3, 2, 24, Rgb3x2());
+        huge[8] = huge[9] = huge[10] = huge[11] = 0xFF;
+        huge[66] = huge[67] = 0xFF;
+        add({"pcx claiming 65536 x 65536", huge, ConvertUnreadable});
+    }
+
+    // Photo CD and everything else
+    {
+        std::uint8_t rgb[3];
+        PhotoCdToRgb(100, 160, 130, rgb);
+        add({"photo cd base image", test::EncodePhotoCd(100, 160, 130), ConvertOk, 24, 0,
+             Repeat({rgb[0], rgb[1], rgb[2]}, 768 * 512)});
+        add({"1 MiB without image pack signature refused", test::EncodePhotoCd(1, 2, 3, false),
+             ConvertUnreadable});
+        Bytes largeBmp8 = test::EncodeBmp(Bmp(3, 2));
+        largeBmp8[28] = 8;
+        largeBmp8.resize(1 << 21);
+        add({"large 8-bit bmp refused", largeBmp8, ConvertUnreadable});
+    }
+    add({"gif refused", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, ConvertUnreadable});
+    add({"empty file refused", Bytes{}, ConvertUnreadable});
+    return cases;
+}
+
+TEST(ReadersTest, DecodeImageFileOverCraftedFiles) {
+    test::TempDir dir;
+    for (const ReaderCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = DecodeBytes(dir, c.file);
+        EXPECT_EQ(d.result, c.result);
+        if (c.result != ConvertOk) {
+            EXPECT_TRUE(d.image.empty());
+            continue;
+        }
+        EXPECT_EQ(d.image.bitsPerPixel(), c.bits);
+        EXPECT_EQ(d.image.paletteCount(), c.paletteCount);
+        if (!c.pixels.empty()) {
+            EXPECT_EQ(test::Pixels(d.image), c.pixels);
+        }
+    }
+    EXPECT_EQ(dir.BackingFiles(), 0);
+}
+
+TEST(ReadersTest, MissingSourceAndFolder) {
+    test::TempDir dir;
+    RasterImage image;
+    EXPECT_EQ(DecodeImageFile(dir / "missing.png", image), ConvertNoSource);
+    EXPECT_EQ(DecodeImageFile("", image), ConvertNoSource);
+    EXPECT_EQ(DecodeImageFile(dir.path(), image), ConvertUnreadable);
+}
+
+TEST(ReadersTest, InterlacedPngMatchesItsTwin) {
+    test::TempDir dir;
+    for (const auto& [w, h] : {std::pair{1, 1}, {3, 2}, {9, 9}, {17, 5}}) {
+        auto spec = Png(w, h, 2, 8, test::PatternRgb(w, h));
+        const Decoded plain = DecodeBytes(dir, test::EncodePng(spec), "plain");
+        spec.interlaced = true;
+        const Decoded interlaced = DecodeBytes(dir, test::EncodePng(spec), "adam7");
+        ASSERT_EQ(interlaced.result, ConvertOk) << w << "x" << h;
+        EXPECT_EQ(test::Pixels(interlaced.image), test::Pixels(plain.image)) << w << "x" << h;
+    }
+}
+
+TEST(ReadersTest, PngGammaFollowsSrgbThenGama) {
+    test::TempDir dir;
+    const Bytes samples = {0, 64, 128, 255};
+    const Bytes gamma100000 = {0, 1, 0x86, 0xA0};  // gAMA of 1.0
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, Bytes>> chunks;
+        double exponent;  // 1: unchanged
+    } cases[] = {
+        {"no chunk: 0.45455, no correction", {}, 1.0},
+        {"sRGB wins over gAMA", {{"sRGB", {0}}, {"gAMA", gamma100000}}, 1.0},
+        {"gAMA 1.0 corrected for a 2.2 screen", {{"gAMA", gamma100000}}, 1 / 2.2},
+    };
+    for (const Case& c : cases) {
+        auto spec = Png(4, 1, 0, 8, samples);
+        spec.chunks = c.chunks;
+        const Decoded d = DecodeBytes(dir, test::EncodePng(spec));
+        ASSERT_EQ(d.result, ConvertOk) << c.name;
+        for (int x = 0; x < 4; ++x) {
+            const double expected =
+                std::floor(255 * std::pow(samples[x] / 255.0, c.exponent) + 0.5);
+            EXPECT_NEAR(d.image.Row(0)[x], expected, 1.0) << c.name << " x=" << x;
+        }
+    }
+}
+
+TEST(PcxLineTest, RunLengthRules) {
+    struct Case {
+        const char* name;
+        Bytes data;
+        std::size_t length;
+        bool ok;
+        Bytes line;
+        std::size_t consumed;
+    } cases[] = {
+        {"literal bytes", {1, 2, 3}, 3, true, {1, 2, 3}, 3},
+        {"run", {0xC3, 9}, 3, true, {9, 9, 9}, 2},
+        {"run cut at the line's end", {0xC5, 9, 7}, 3, true, {9, 9, 9}, 2},
+        {"count 0 writes nothing but takes its value", {0xC0, 9, 4, 5}, 2, true, {4, 5}, 4},
+        {"escaped value above 191", {0xC1, 200}, 1, true, {200}, 2},
+        {"data runs out", {1, 2}, 3, false, {}, 2},
+        {"run without its value", {1, 0xC2}, 3, false, {}, 2},
+    };
+    for (const Case& c : cases) {
+        Bytes line(c.length, 0xEE);
+        const std::uint8_t* in = c.data.data();
+        EXPECT_EQ(DecodePcxLine(in, c.data.data() + c.data.size(), line.data(), c.length), c.ok)
+            << c.name;
+        EXPECT_EQ(static_cast<std::size_t>(in - c.data.data()), c.consumed) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(line, c.line) << c.name;
+        }
+    }
+}
+
+TEST(PhotoCdTest, ColourFormulas) {
+    struct Case {
+        int y, c1, c2;
+        std::uint8_t rgb[3];
+    } cases[] = {
+        {0, 156, 137, {0, 0, 0}},
+        {181, 156, 137, {255, 255, 255}},  // 1.407488 x 181 = 254.76 rounds to 255
+        {100, 156, 137, {141, 141, 141}},
+        {100, 200, 137, {141, 123, 230}},
+        {100, 156, 200, {224, 98, 141}},
+        {255, 255, 255, {255, 240, 255}},  // red and blue clamped
+        {0, 0, 137, {0, 62, 0}},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t rgb[3];
+        PhotoCdToRgb(c.y, c.c1, c.c2, rgb);
+        EXPECT_EQ(Bytes(rgb, rgb + 3), Bytes(c.rgb, c.rgb + 3))
+            << c.y << " " << c.c1 << " " << c.c2;
+    }
+}
+
+}  // namespace
+}  // namespace varnel
