@@ -1,0 +1,27 @@
+#!/bin/sh
+# Runs varnel-convert over every corpus file and checks each outcome against MANIFEST.tsv:
+# "decode" must convert (exit 0), "reject" must not (exit 1), "any" must merely not crash.
+# Usage: corpus_cli.sh VARNEL_CONVERT CORPUS_DIR. Exits 77 (skipped) when the corpus is absent.
+convert=$1
+corpus=$2
+if [ ! -f "$corpus/MANIFEST.tsv" ]; then
+    echo "no corpus at $corpus: command-line conformance check skipped"
+    exit 77
+fi
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+files=0
+bad=0
+while read -r expected path; do
+    files=$((files + 1))
+    "$convert" bmp "$corpus/$path" "$out/target.bmp" >/dev/null 2>&1
+    rc=$?
+    case "$expected:$rc" in
+        decode:0 | reject:1 | any:0 | any:1) ;;
+        *) echo "MISMATCH $path: expected $expected, exit $rc"; bad=$((bad + 1)) ;;
+    esac
+done <<LIST
+$(awk -F '\t' 'NR > 1 { print $7 " " $1 }' "$corpus/MANIFEST.tsv")
+LIST
+echo "varnel-convert over the corpus: $files files, $bad mismatches"
+[ "$bad" -eq 0 ]
