@@ -1,14 +1,17 @@
 #include "app/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QMenu>
 #include <QStyle>
 #include <QToolBar>
 
 #include "app/scratch_folder.h"
 #include "app/wait_pumping.h"
+#include "app/window_page_view.h"
 #include "app/window_placement.h"
+#include "browser/page_loader.h"
+#include "browser/text_rules.h"
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
 #include "ui_main_window.h"
@@ -23,20 +26,28 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     ui_->previewBox->raise();
     ui_->statusLabel->raise();
     createMenus();
-    connect(ui_->exitButton, &QPushButton::clicked, this, [this] { RequestClose(); });
+    connectControls();
     onCreated();
+    // One application-wide filter sees the input of every control before the
+    // control handles it: the page hot keys, Enter in folderEdit, and the mouse
+    // and key events of the lists and the preview.
+    qApp->installEventFilter(this);
 }
 
 MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
     shutdown();
 }
 
 void MainWindow::createMenus() {
     selectMenu_ = new QMenu(QStringLiteral("选择"), this);
     selectMenu_->setObjectName(QStringLiteral("selectMenu"));
-    selectMenu_->addAction(QStringLiteral("全选"))
-        ->setObjectName(QStringLiteral("selectAllAction"));
-    selectMenu_->addAction(QStringLiteral("反选"))->setObjectName(QStringLiteral("invertAction"));
+    QAction* all = selectMenu_->addAction(QStringLiteral("全选"));
+    all->setObjectName(QStringLiteral("selectAllAction"));
+    connect(all, &QAction::triggered, this, &MainWindow::SelectAllOnPage);
+    QAction* invert = selectMenu_->addAction(QStringLiteral("反选"));
+    invert->setObjectName(QStringLiteral("invertAction"));
+    connect(invert, &QAction::triggered, this, &MainWindow::InvertChoiceOnPage);
 
     helpMenu_ = new QMenu(QStringLiteral("帮助"), this);
     helpMenu_->setObjectName(QStringLiteral("helpMenu"));
@@ -49,6 +60,21 @@ void MainWindow::createMenus() {
     QAction* help = ui_->helpToolbar->addAction(
         style()->standardIcon(QStyle::SP_MessageBoxQuestion), QStringLiteral("使用帮助"));
     help->setObjectName(QStringLiteral("helpToolbarAction"));
+    connect(help, &QAction::triggered, this, [this] { helpMenu_->popup(QCursor::pos()); });
+}
+
+void MainWindow::connectControls() {
+    connect(ui_->exitButton, &QPushButton::clicked, this, [this] { RequestClose(); });
+    connect(ui_->openFolderButton, &QPushButton::clicked, this, &MainWindow::chooseFolder);
+    connect(ui_->pageUpButton, &QPushButton::clicked, this,
+            [this] { TurnPage(PageDirection::Up); });
+    connect(ui_->pageDownButton, &QPushButton::clicked, this,
+            [this] { TurnPage(PageDirection::Down); });
+    connect(ui_->clearChoiceButton, &QPushButton::clicked, this, &MainWindow::ClearChosenSelection);
+    connect(ui_->lockAllCheck, &QCheckBox::clicked, this, &MainWindow::setLocked);
+    connect(ui_->thumbList, &QListWidget::itemChanged, this, &MainWindow::onThumbToggled);
+    connect(ui_->thumbList, &QListWidget::itemClicked, this, &MainWindow::onThumbClicked);
+    setUpHotTracking();
 }
 
 void MainWindow::onCreated() {
@@ -105,12 +131,42 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     RequestClose();
 }
 
-// Background threads are joined, never killed: RequestClose lets the window go
-// only once no page load runs, so the loader and its workers have ended or are
-// about to.
+// Background threads are joined, never killed. RequestClose lets the window go
+// only once no page load runs; should the window go otherwise, the load is let
+// finish first, since the loader carries its control changes out on this thread.
 void MainWindow::shutdown() {
+    UnregisterPageHotKeys();
+    while (state_.busyCounter.load() != 0) WaitPumping(1000);
     if (state_.loaderThread.joinable()) state_.loaderThread.join();
     for (auto& worker : state_.workerThreads) {
         if (worker.joinable()) worker.join();
     }
+}
+
+void MainWindow::setLocked(bool locked) {
+    for (QPushButton* button : {ui_->renameButton, ui_->convertButton, ui_->saveAsButton,
+                                ui_->moveButton, ui_->deleteButton}) {
+        button->setEnabled(!locked);
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && takeHotKey(watched, static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
+    if (watched == ui_->folderEdit && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && !TrimSpaces(ui_->folderEdit->text()).isEmpty()) OpenFolder();
+        return false;  // the key is processed normally too
+    }
+    if (watched == ui_->thumbList->viewport()) return filterThumbList(event);
+    if (watched == ui_->chosenList->viewport() || watched == ui_->chosenList) {
+        return filterChosenList(event);
+    }
+    if (watched == ui_->previewBox && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        ui_->previewBox->hide();
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,15 +1,22 @@
 #pragma once
 
+#include <QPersistentModelIndex>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
 #include "app/app_state.h"
+#include "platform/hot_keys.h"
 
+class QListWidgetItem;
 class QMenu;
+class PageView;
 
 namespace Ui {
 class MainWindow;
 }
+
+enum class PageDirection { Up, Down };
 
 // The program's main window: the folder controls, the thumbnail grid, the list of
 // chosen files and the operation buttons. Its form is main_window.ui; this class
@@ -20,6 +27,8 @@ class MainWindow : public QWidget {
   public:
     // The whole frame of the window, as the placement rule counts it.
     static constexpr QSize kFrameSize{1094, 712};
+    // How long the pointer rests on a thumbnail before it becomes the selected one.
+    static constexpr int kHoverSelectMs = 400;
 
     explicit MainWindow(AppState& state, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -29,6 +38,29 @@ class MainWindow : public QWidget {
     // nothing and answers false.
     bool RequestClose();
 
+    // Opens the folder typed in folderEdit and starts loading its first page.
+    void OpenFolder();
+    // Hides the preview and, unless a load runs, loads the previous or next page.
+    void TurnPage(PageDirection direction);
+
+    // Adds name to chosenList (ticked) or removes it, then sets the title "名称 (n)".
+    void UpdateChosenList(const QString& name, bool ticked);
+    void SelectAllOnPage();
+    void InvertChoiceOnPage();
+    void ClearChosenSelection();
+    // The rows of chosenList, top to bottom.
+    QStringList ChosenNames() const;
+
+    // Shows the selected thumbnail's picture in previewBox near the pointer.
+    void ShowPreview();
+    void OpenInDefaultApp(const QString& name);
+
+    void RegisterPageHotKeys();
+    void UnregisterPageHotKeys();
+    // A page hot key was pressed: the notification the page label receives.
+    void OnHotKey(int id);
+    platform::HotKeyRegistry& hotKeys() { return hotKeys_; }
+
     Ui::MainWindow& form() { return *ui_; }
     QMenu* selectMenu() const { return selectMenu_; }
     QMenu* helpMenu() const { return helpMenu_; }
@@ -36,18 +68,48 @@ class MainWindow : public QWidget {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    class WindowPageView;
+
     void onCreated();
     void createMenus();
     void createCanvases();
+    void connectControls();
+    void setUpHotTracking();
     void fitClientToFrame();
     void shutdown();
 
+    void chooseFolder();
+    void startPageLoad();
+    void fillPage(std::vector<QImage> images, QStringList names);
+    void finishLoad();
+    void setLocked(bool locked);
+    void trackMinimized();
+
+    bool takeHotKey(QObject* watched, QKeyEvent* key);
+    bool filterThumbList(QEvent* event);
+    bool filterChosenList(QEvent* event);
+    void setHotItem(QListWidgetItem* item);
+    void onThumbClicked(QListWidgetItem* item);
+    void onThumbToggled(QListWidgetItem* item);
+    QString topSelectedChosenName() const;
+    void setThumbChecked(QListWidgetItem* item, bool checked);
+
     AppState& state_;
     std::unique_ptr<Ui::MainWindow> ui_;
+    std::unique_ptr<WindowPageView> pageView_;
     QMenu* selectMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;
+    platform::HotKeyRegistry hotKeys_;
+    QTimer hoverTimer_;
+    QPersistentModelIndex hotIndex_;
+    Qt::CheckState pressedCheckState_ = Qt::Unchecked;
+    QListWidgetItem* pressedItem_ = nullptr;
+    bool programSetsChecks_ = false;
     bool closeConfirmed_ = false;
     bool frameFitted_ = false;
 };

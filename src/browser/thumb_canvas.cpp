@@ -1,9 +1,9 @@
 #include "browser/thumb_canvas.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPainter>
 #include <algorithm>
+
+#include "browser/picture_decoding.h"
 
 const QColor ThumbCanvas::kBackground(236, 236, 236);
 
@@ -26,37 +26,12 @@ QSize ThumbnailSize(QSize picture) {
     return QSize(int(w * side / h), int(side));
 }
 
-namespace {
-
-QImage DecodeReduced(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    const QSize full = reader.size();
-    if (full.isValid()) {
-        const QSize target = ThumbnailSize(full);
-        // The JPEG reader decodes at 1/2, 1/4 or 1/8 scale for this and
-        // smooth-scales the rest; other readers scale after decoding.
-        if (target != full && !target.isEmpty()) reader.setScaledSize(target);
-    }
-    return reader.read();
-}
-
-}  // namespace
-
 QImage RenderThumbnail(const QByteArray& bytes) {
     QImage canvas(ThumbCanvas::kSide, ThumbCanvas::kSide, QImage::Format_RGB32);
     canvas.fill(ThumbCanvas::kBackground);
-    if (bytes.isEmpty()) return canvas;
-    QImage picture = DecodeReduced(bytes);
+    const QImage picture = DecodePicture(bytes, ThumbnailSize);
     if (picture.isNull()) return canvas;
-    const QSize size = ThumbnailSize(picture.size());
-    if (size.isEmpty()) return canvas;
-    if (picture.size() != size) {
-        picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
+    const QSize size = picture.size();
     const int x = (ThumbCanvas::kSide - size.width()) / 2;
     const int y = (ThumbCanvas::kSide - size.height()) / 2;
     QPainter painter(&canvas);

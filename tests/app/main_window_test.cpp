@@ -101,6 +101,7 @@ TEST_F(MainWindowTest, CancelledQuitChangesNothing) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.form().statusLabel->isVisible());
     EXPECT_EQ(state.busyCounter.load(), 3);
+    state.busyCounter = 0;  // the pretended load ends before the window goes
 }
 
 TEST_F(MainWindowTest, DismissedQuitBoxCountsAsCancel) {

@@ -1,0 +1,160 @@
+// Opening a folder, loading and turning pages, and the page hot keys.
+#include <QApplication>
+#include <QKeyEvent>
+#include <array>
+
+#include "app/main_window.h"
+#include "app/window_page_view.h"
+#include "browser/folder_listing.h"
+#include "browser/page_loader.h"
+#include "platform/dialogs.h"
+#include "platform/file_system.h"
+#include "ui_main_window.h"
+
+void MainWindow::chooseFolder() {
+    const QString folder =
+        platform::dialogs().browseFolder(this, QStringLiteral("选择图片所在的文件夹"));
+    ui_->folderEdit->setText(folder);
+    if (!ui_->folderEdit->text().isEmpty()) OpenFolder();
+}
+
+void MainWindow::OpenFolder() {
+    if (state_.busyCounter.load() != 0) {
+        platform::ShowMessage(this, QStringLiteral("程序正忙，请稍后执行此操作！"));
+        return;
+    }
+    const QString typed = ui_->folderEdit->text();
+    if (!platform::CanEnterDirectory(typed)) {
+        platform::ShowMessage(this, QStringLiteral("目录不存在！"), QStringLiteral("目录不存在"),
+                              platform::MessageButtons::Ok, platform::MessageIcon::Exclamation);
+        return;
+    }
+    state_.currentFolder = FolderWithoutTrailingSlash(typed);
+    state_.folderFiles = ListFolderImages(state_.currentFolder, ListAll, {});
+    state_.pageCount = static_cast<int>((state_.folderFiles.size() + 19) / 20);
+    ui_->chosenList->clear();
+    ui_->chosenList->headerItem()->setText(0, QStringLiteral("名称"));
+    state_.currentPage = 0;
+    state_.pageStart = 0;
+    state_.loadedPage = 0;
+    startPageLoad();
+}
+
+void MainWindow::TurnPage(PageDirection direction) {
+    ui_->previewBox->hide();
+    if (state_.busyCounter.load() != 0) return;
+    if (direction == PageDirection::Up && state_.currentPage > 0) {
+        --state_.currentPage;
+    } else if (direction == PageDirection::Down && state_.currentPage < state_.pageCount - 1) {
+        ++state_.currentPage;
+    }
+    if (state_.currentPage == state_.loadedPage) return;
+    state_.loadedPage = state_.currentPage;
+    state_.pageStart = state_.currentPage * 20;
+    startPageLoad();
+}
+
+// Starts the loader thread for state_.currentPage. Runs only while no load runs;
+// the previous loader has set busyCounter to 0 and has ended or is ending, so
+// releasing its handle does not wait for anything.
+void MainWindow::startPageLoad() {
+    state_.busyCounter = 1;
+    if (state_.loaderThread.joinable()) state_.loaderThread.join();
+    if (!pageView_) pageView_ = std::make_unique<WindowPageView>(*this);
+    try {
+        state_.loaderThread = std::thread([this] { LoadPage(state_, *pageView_); });
+    } catch (const std::system_error&) {
+        state_.busyCounter = 0;  // no loader: the page stays as it was
+    }
+}
+
+void MainWindow::fillPage(std::vector<QImage> images, QStringList names) {
+    const QStringList chosen = ChosenNames();
+    programSetsChecks_ = true;
+    for (qsizetype j = 0; j < names.size(); ++j) {
+        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(images[j])), names[j]);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(chosen.contains(names[j], Qt::CaseSensitive) ? Qt::Checked
+                                                                         : Qt::Unchecked);
+        ui_->thumbList->addItem(item);
+    }
+    programSetsChecks_ = false;
+    state_.thumbImageList = std::move(images);
+}
+
+void MainWindow::finishLoad() {
+    ui_->pageUpButton->setEnabled(true);
+    ui_->pageDownButton->setEnabled(true);
+    ui_->openFolderButton->setEnabled(true);
+    ui_->pageLabel->setFocus();
+}
+
+namespace {
+
+constexpr std::array<int, 4> kPageKeys = {Qt::Key_W, Qt::Key_S, Qt::Key_Up, Qt::Key_Down};
+
+}  // namespace
+
+void MainWindow::RegisterPageHotKeys() {
+    UnregisterPageHotKeys();
+    for (size_t i = 0; i < kPageKeys.size(); ++i) {
+        state_.hotKeyIds[i] = hotKeys_.Register(kPageKeys[i]);
+    }
+}
+
+void MainWindow::UnregisterPageHotKeys() {
+    for (int& id : state_.hotKeyIds) {
+        if (id != 0) hotKeys_.Unregister(id);
+    }
+}
+
+void MainWindow::OnHotKey(int id) {
+    if (id == 0) return;
+    const auto& ids = state_.hotKeyIds;
+    if (id == ids[0] || id == ids[2]) {
+        TurnPage(PageDirection::Up);
+    } else if (id == ids[1] || id == ids[3]) {
+        TurnPage(PageDirection::Down);
+    }
+}
+
+// The page keys, pressed without Shift, Ctrl, Alt or Meta while this window is the
+// active one, turn pages before any control of the window sees them.
+bool MainWindow::takeHotKey(QObject* watched, QKeyEvent* key) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this) return false;
+    if (QApplication::activeWindow() != this || isMinimized()) return false;
+    const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier) return false;
+    const int id = hotKeys_.IdFor(key->key());
+    if (id == 0) return false;
+    OnHotKey(id);
+    return true;
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow()) {
+            if (!isMinimized()) RegisterPageHotKeys();
+        } else {
+            UnregisterPageHotKeys();
+        }
+    } else if (event->type() == QEvent::WindowStateChange) {
+        trackMinimized();
+    }
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    trackMinimized();
+}
+
+void MainWindow::trackMinimized() {
+    if (isMinimized()) {
+        state_.wasMinimized = true;
+    } else if (state_.wasMinimized) {
+        activateWindow();
+        state_.wasMinimized = false;
+    }
+}

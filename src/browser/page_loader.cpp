@@ -1,0 +1,84 @@
+#include "browser/page_loader.h"
+
+#include <QColor>
+#include <algorithm>
+#include <system_error>
+
+#include "browser/thumbnail_source.h"
+
+std::thread StartThread(std::function<void()> body) {
+    return std::thread(std::move(body));
+}
+
+QString PageLabelText(int currentPage, int pageCount) {
+    return QStringLiteral("当前页：%1 / %2").arg(currentPage + 1).arg(pageCount);
+}
+
+QString LoadingStatusText(int currentPage, int pageItemCount) {
+    return QStringLiteral("...正在载入第%1页%2张图片...").arg(currentPage + 1).arg(pageItemCount);
+}
+
+QImage WithTopLeftTransparent(const QImage& rendered) {
+    QImage image = rendered.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull()) return image;
+    const QRgb key = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (row[x] == key) row[x] = qRgba(0, 0, 0, 0);
+        }
+    }
+    return image;
+}
+
+void ThumbnailWorker(AppState& state) {
+    for (;;) {
+        if (state.nextItemIndex.load() >= state.pageItemCount) break;
+        int n = 0;
+        {
+            std::lock_guard guard(*state.loaderLock);
+            n = ++state.nextItemIndex;
+        }
+        if (n > state.pageItemCount) break;
+        const QString& name = state.folderFiles.at(state.pageStart + n - 1);
+        state.thumbCanvases[n - 1]->setPicture(
+            ReadThumbnailBytes(state.currentFolder, name, state.scratchFolder));
+    }
+    std::lock_guard guard(*state.loaderLock);
+    ++state.busyCounter;
+}
+
+void LoadPage(AppState& state, PageView& view, const ThreadStarter& startThread) {
+    view.BeginLoad(PageLabelText(state.currentPage, state.pageCount));
+    state.pageItemCount =
+        std::clamp(static_cast<int>(state.folderFiles.size()) - state.pageStart, 0, 20);
+    view.ShowStatus(LoadingStatusText(state.currentPage, state.pageItemCount));
+
+    state.busyCounter = 1;
+    state.nextItemIndex = 0;
+    state.loaderLock.emplace();
+    for (auto& worker : state.workerThreads) {
+        try {
+            worker = startThread([&state] { ThumbnailWorker(state); });
+        } catch (const std::system_error&) {
+            std::lock_guard guard(*state.loaderLock);
+            ++state.busyCounter;  // a worker that never ran has finished
+        }
+    }
+    // Every worker adds 1 when it ends, so joining them all brings the count to 11.
+    for (auto& worker : state.workerThreads) {
+        if (worker.joinable()) worker.join();
+    }
+    state.loaderLock.reset();
+    view.HideStatus();
+
+    std::vector<QImage> images;
+    QStringList names;
+    for (int j = 0; j < state.pageItemCount; ++j) {
+        images.push_back(WithTopLeftTransparent(state.thumbCanvases[j]->rendered()));
+        names.append(state.folderFiles.at(state.pageStart + j));
+    }
+    view.FillPage(std::move(images), std::move(names));
+    state.busyCounter = 0;
+    view.Finish();
+}

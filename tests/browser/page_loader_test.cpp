@@ -1,0 +1,146 @@
+#include "browser/page_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <system_error>
+
+#include "../support/temp_dir.h"
+
+namespace {
+
+// Records what a load does to the window, and the load counter at each step.
+struct RecordingView final : PageView {
+    AppState* state = nullptr;
+    QString pageLabel, status;
+    int counterAtBegin = -1, counterWhenStatusHidden = -1, counterAtFinish = -1;
+    bool statusShown = false;
+    std::vector<QImage> images;
+    QStringList names;
+
+    void BeginLoad(const QString& label) override {
+        pageLabel = label;
+        counterAtBegin = state->busyCounter;
+    }
+    void ShowStatus(const QString& text) override {
+        status = text;
+        statusShown = true;
+    }
+    void HideStatus() override {
+        statusShown = false;
+        counterWhenStatusHidden = state->busyCounter;
+    }
+    void FillPage(std::vector<QImage> i, QStringList n) override {
+        images = std::move(i);
+        names = std::move(n);
+    }
+    void Finish() override { counterAtFinish = state->busyCounter; }
+};
+
+class PageLoaderTest : public ::testing::Test {
+  protected:
+    TestFolder folder, scratch;
+    AppState state;
+    RecordingView view;
+
+    void SetUp() override {
+        view.state = &state;
+        for (auto& canvas : state.thumbCanvases) canvas = std::make_unique<ThumbCanvas>();
+        state.currentFolder = folder.path();
+        state.scratchFolder = scratch.path();
+    }
+
+    // A folder of n small pictures; every file's top-left pixel differs from the
+    // rest, so a rendered picture is not all transparent.
+    void MakeFiles(int n) {
+        state.folderFiles.clear();
+        for (int i = 0; i < n; ++i) {
+            QImage image(6, 6, QImage::Format_RGB32);
+            image.fill(QColor(10 * (i % 20), 100, 50));
+            const QString name = QStringLiteral("p%1.bmp").arg(i, 3, 10, QLatin1Char('0'));
+            image.save(folder.file(name), "BMP");
+            state.folderFiles.append(name);
+        }
+        state.pageCount = (n + 19) / 20;
+    }
+
+    void Load(int page, const ThreadStarter& starter = StartThread) {
+        state.currentPage = page;
+        state.loadedPage = page;
+        state.pageStart = page * 20;
+        state.busyCounter = 1;
+        LoadPage(state, view, starter);
+    }
+};
+
+TEST_F(PageLoaderTest, PagesOfZeroTwentyTwentyOneAndFortyFiveFiles) {
+    struct Case {
+        int files, page;
+        const char* label;
+        int items;
+    };
+    const Case cases[] = {
+        {0, 0, "当前页：1 / 0", 0},   {20, 0, "当前页：1 / 1", 20}, {21, 1, "当前页：2 / 2", 1},
+        {45, 0, "当前页：1 / 3", 20}, {45, 2, "当前页：3 / 3", 5},
+    };
+    for (const auto& c : cases) {
+        MakeFiles(c.files);
+        Load(c.page);
+        EXPECT_EQ(view.pageLabel, QString::fromUtf8(c.label)) << c.files << " files";
+        EXPECT_EQ(view.status,
+                  QStringLiteral("...正在载入第%1页%2张图片...").arg(c.page + 1).arg(c.items));
+        ASSERT_EQ(view.names.size(), c.items);
+        ASSERT_EQ(int(view.images.size()), c.items);
+        for (int j = 0; j < c.items; ++j) {
+            EXPECT_EQ(view.names[j], state.folderFiles[c.page * 20 + j]);
+            // Item j shows canvas j: its centre carries that file's colour.
+            EXPECT_EQ(view.images[j].pixelColor(57, 57).red(), 10 * ((c.page * 20 + j) % 20));
+        }
+        EXPECT_EQ(view.counterAtBegin, 1);
+        EXPECT_EQ(view.counterWhenStatusHidden, 11) << "all ten workers counted themselves";
+        EXPECT_EQ(view.counterAtFinish, 0);
+        EXPECT_FALSE(view.statusShown);
+        EXPECT_FALSE(state.loaderLock.has_value()) << "the lock exists only during a load";
+        for (const auto& worker : state.workerThreads) EXPECT_FALSE(worker.joinable());
+    }
+}
+
+TEST_F(PageLoaderTest, WorkersThatCannotStartCountAsFinished) {
+    MakeFiles(20);
+    int started = 0;
+    const ThreadStarter everyThirdFails = [&started](std::function<void()> body) {
+        if (started++ % 3 == 0)
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(body));
+    };
+    Load(0, everyThirdFails);
+    EXPECT_EQ(view.counterWhenStatusHidden, 11);
+    EXPECT_EQ(state.busyCounter.load(), 0);
+    ASSERT_EQ(view.names.size(), 20);
+    EXPECT_EQ(view.images[19].pixelColor(57, 57).red(), 190) << "the workers that ran did it all";
+
+    const ThreadStarter noneStart = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    Load(0, noneStart);
+    EXPECT_EQ(state.busyCounter.load(), 0) << "the load still ends";
+    EXPECT_EQ(view.names.size(), 20) << "items with their names, pictures left blank";
+}
+
+TEST_F(PageLoaderTest, UnreadableFilesLeaveBlankTransparentSlots) {
+    MakeFiles(3);
+    folder.write(state.folderFiles[1], "garbage");
+    QFile::remove(folder.file(state.folderFiles[2]));
+    Load(0);
+    ASSERT_EQ(view.images.size(), 3u);
+    for (int j : {1, 2}) {
+        const QImage& icon = view.images[j];
+        for (QPoint p : {QPoint(0, 0), QPoint(57, 57), QPoint(114, 114)}) {
+            EXPECT_EQ(qAlpha(icon.pixel(p)), 0) << "slot " << j;
+        }
+    }
+    EXPECT_EQ(qAlpha(view.images[0].pixel(57, 57)), 255);
+}
+
+}  // namespace

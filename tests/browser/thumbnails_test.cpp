@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+
+#include "../converter/fixtures.h"
+#include "../support/temp_dir.h"
+#include "browser/page_loader.h"
+#include "browser/thumb_canvas.h"
+#include "browser/thumbnail_source.h"
+#include "converter/converter.h"
+
+namespace {
+
+QByteArray Encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage Solid(int w, int h, QColor colour) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+const QRgb kBackground = qRgb(236, 236, 236);
+
+TEST(ThumbnailRule, SizesReduceOnlyAndTruncate) {
+    struct Case {
+        QSize picture, expected;
+    };
+    const Case cases[] = {
+        {{115, 115}, {115, 115}},  {{50, 30}, {50, 30}},      {{1, 1}, {1, 1}},
+        {{230, 100}, {115, 50}},   {{100, 230}, {50, 115}},   {{116, 115}, {115, 114}},
+        {{4000, 3000}, {115, 86}}, {{3000, 4000}, {86, 115}}, {{1000, 3}, {115, 0}},
+        {{350, 349}, {115, 114}},  // 349 * 115 / 350 = 114.67, truncated
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ThumbnailSize(c.picture), c.expected)
+            << c.picture.width() << "x" << c.picture.height();
+    }
+}
+
+// The picture lands centred (half pixels dropped) on the background colour.
+TEST(ThumbnailRule, RenderingPlacesPictureOnBackground) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QRect placed;  // empty: background only
+    };
+    const QColor red(200, 0, 0);
+    const Case cases[] = {
+        {"wide PNG reduced", Encoded(Solid(230, 100, red), "PNG"), QRect(0, 32, 115, 50)},
+        {"small BMP kept", Encoded(Solid(50, 31, red), "BMP"), QRect(32, 42, 50, 31)},
+        {"large JPEG reduced", Encoded(Solid(2000, 1000, red), "JPEG"), QRect(0, 29, 115, 57)},
+        {"tall PNG", Encoded(Solid(20, 400, red), "PNG"), QRect(55, 0, 5, 115)},
+        {"undecodable bytes", QByteArray("not a picture at all"), QRect()},
+        {"no bytes", QByteArray(), QRect()},
+    };
+    for (const auto& c : cases) {
+        const QImage canvas = RenderThumbnail(c.bytes);
+        ASSERT_EQ(canvas.size(), QSize(115, 115)) << c.what;
+        for (int y = 0; y < 115; ++y) {
+            for (int x = 0; x < 115; ++x) {
+                const QRgb pixel = canvas.pixel(x, y);
+                if (c.placed.contains(x, y)) {
+                    EXPECT_NEAR(qRed(pixel), 200, 12) << c.what << " at " << x << "," << y;
+                    EXPECT_LT(qGreen(pixel), 20) << c.what << " at " << x << "," << y;
+                } else {
+                    ASSERT_EQ(pixel, kBackground) << c.what << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(ThumbnailRule, PcxDecodedByTheConverter) {
+    using varnel::test::Bytes;
+    Bytes rgb;
+    for (int i = 0; i < 4 * 2; ++i) rgb.insert(rgb.end(), {10, 200, 30});
+    const Bytes pcx = varnel::test::EncodePcx(4, 2, 24, rgb);
+    const QImage canvas =
+        RenderThumbnail(QByteArray(reinterpret_cast<const char*>(pcx.data()), pcx.size()));
+    EXPECT_EQ(canvas.pixel(55, 56), qRgb(10, 200, 30));
+    EXPECT_EQ(canvas.pixel(55, 55), kBackground) << "2 rows centred at 56..57";
+}
+
+TEST(ThumbnailRule, TopLeftColourBecomesTransparent) {
+    QImage rendered = Solid(115, 115, QColor(236, 236, 236));
+    rendered.setPixel(50, 50, qRgb(1, 2, 3));
+    const QImage icon = WithTopLeftTransparent(rendered);
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(icon.pixel(114, 114)), 0);
+    EXPECT_EQ(icon.pixel(50, 50), qRgba(1, 2, 3, 255));
+}
+
+TEST(ThumbnailSource, ExactLowerCaseExtensionsAreConvertedFirst) {
+    TestFolder folder, scratch;
+    const QByteArray png = Encoded(Solid(8, 8, Qt::blue), "PNG");
+    const QByteArray tiff = Encoded(Solid(8, 8, Qt::blue), "BMP");  // rewritten below
+    folder.write("upper.PNG", png);
+    folder.write("lower.png", png);
+    folder.write("noextension", png);
+    // A TIFF file made by the converter itself from the PNG.
+    folder.write("scan.tiff", tiff);
+    ASSERT_EQ(varnel::ConvertToTiff(folder.file("lower.png").toStdString(),
+                                    folder.file("scan.tiff").toStdString(), false),
+              varnel::ConvertOk);
+
+    EXPECT_EQ(ReadThumbnailBytes(folder.path(), "upper.PNG", scratch.path()), png)
+        << "capitals: read as it is";
+    EXPECT_EQ(ReadThumbnailBytes(folder.path(), "noextension", scratch.path()), png);
+    for (const char* converted : {"lower.png", "scan.tiff"}) {
+        const QByteArray bytes = ReadThumbnailBytes(folder.path(), converted, scratch.path());
+        ASSERT_GT(bytes.size(), 2) << converted;
+        EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xD8")) << converted << " is a JPEG rendition";
+    }
+    EXPECT_TRUE(QDir(scratch.path()).isEmpty()) << "scratch JPEGs are deleted after reading";
+    EXPECT_TRUE(ReadThumbnailBytes(folder.path(), "gone.jpg", scratch.path()).isEmpty());
+    EXPECT_TRUE(ReadThumbnailBytes(folder.path(), "gone.png", scratch.path()).isEmpty());
+    EXPECT_TRUE(ReadThumbnailBytes(folder.path(), "lower.png", folder.file("no-scratch")).isEmpty())
+        << "a missing scratch folder leaves the slot empty";
+}
+
+}  // namespace
