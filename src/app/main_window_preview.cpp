@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "browser/folder_listing.h"
 #include "browser/picture_decoding.h"
+#include "browser/preview_placement.h"
 #include "platform/shell.h"
 #include "ui_main_window.h"
 
@@ -95,13 +96,7 @@ void MainWindow::ShowPreview() {
     }
     box.setPixmap(QPixmap::fromImage(picture));
 
-    const QRect frame = frameGeometry();
-    const QPoint pointer = QCursor::pos();
-    int left = pointer.x() - frame.x();
-    int top = pointer.y() - frame.y();
-    if (left + box.width() > frame.width()) left = frame.width() - box.width() - 10;
-    if (top + box.height() > frame.height()) top = frame.height() - box.height() - 30;
-    box.move(left, top);
+    box.move(PreviewTopLeft(QCursor::pos(), frameGeometry(), box.size()));
     box.raise();
     box.show();
 }

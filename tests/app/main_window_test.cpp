@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "../support/qt_print.h"
 #include "platform/scripted_dialogs.h"
 #include "ui_main_window.h"
 

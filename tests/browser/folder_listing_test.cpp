@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include "../support/qt_print.h"
 #include "../support/temp_dir.h"
 #include "browser/targets.h"
 
@@ -92,6 +93,38 @@ TEST(Targets, ChosenInChoiceOrderOrUnchosenInListingOrder) {
     EXPECT_TRUE(
         CollectTargets(true, folder.path(), Names({"a.jpg", "b.jpg", "c.png", "d.gif", "e.bmp"}))
             .names.isEmpty());
+}
+
+}  // namespace
+
+#include "browser/preview_placement.h"
+#include "browser/text_rules.h"
+
+namespace {
+
+TEST(PreviewPlacement, FollowsPointerAndStaysInsideFrame) {
+    const QRect frame(100, 50, 1094, 712);
+    const QSize box(300, 300);
+    struct Case {
+        QPoint pointer, expected;
+    };
+    const Case cases[] = {
+        {{300, 200}, {200, 150}},
+        {{100 + 794, 50 + 412}, {794, 412}},  // exactly fits: right edge 1094, bottom 712
+        {{100 + 795, 50 + 100}, {784, 100}},  // 1094 - 300 - 10
+        {{300, 50 + 413}, {200, 382}},        // 712 - 300 - 30
+        {{1190, 760}, {784, 382}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PreviewTopLeft(c.pointer, frame, box), c.expected)
+            << c.pointer.x() << "," << c.pointer.y();
+    }
+}
+
+TEST(TextRules, TrimsOrdinaryAndFullWidthSpacesOnly) {
+    EXPECT_EQ(TrimSpaces(QStringLiteral(" \u3000/a b/\u3000 ")), QStringLiteral("/a b/"));
+    EXPECT_EQ(TrimSpaces(QStringLiteral("\t/a\n")), QStringLiteral("\t/a\n"));
+    EXPECT_EQ(TrimSpaces(QStringLiteral("\u3000 ")), QString());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <system_error>
 
+#include "../support/qt_print.h"
 #include "../support/temp_dir.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "../converter/fixtures.h"
+#include "../support/qt_print.h"
 #include "../support/temp_dir.h"
 #include "browser/page_loader.h"
 #include "browser/thumb_canvas.h"

@@ -1,0 +1,319 @@
+// The main window driven as a user would: opening folders, paging, ticking,
+// the selection menu, the preview, opening files and the page hot keys.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <chrono>
+
+#include "../support/qt_print.h"
+#include "../support/temp_dir.h"
+#include "app/main_window.h"
+#include "app/wait_pumping.h"
+#include "platform/scripted_dialogs.h"
+#include "platform/shell.h"
+#include "ui_main_window.h"
+
+namespace {
+
+using platform::MessageAnswer;
+
+class BrowseWindowTest : public ::testing::Test {
+  protected:
+    platform::ScriptedDialogs dialogs;
+    platform::ScopedDialogs installed{dialogs};
+    QStringList opened;
+    platform::ScopedOpenHook openHook{[this](const QString& path) { opened << path; }};
+    TestFolder folder;
+    AppState state;
+    MainWindow window{state};
+    Ui::MainWindow& ui = window.form();
+
+    void SetUp() override {
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    void TearDown() override { WaitIdle(); }
+
+    void MakeFiles(int n) {
+        for (int i = 0; i < n; ++i) {
+            QImage image(4, 4, QImage::Format_RGB32);
+            image.fill(Qt::darkGreen);
+            image.save(folder.file(QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0'))),
+                       "JPEG");
+        }
+    }
+
+    // Lets a running page load finish, dispatching events meanwhile.
+    void WaitIdle() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (state.busyCounter.load() != 0 && std::chrono::steady_clock::now() < deadline) {
+            WaitPumping(1000);
+        }
+        ASSERT_EQ(state.busyCounter.load(), 0) << "page load did not end";
+        QCoreApplication::processEvents();  // the loader's last, posted, change
+    }
+
+    void Open(int files) {
+        MakeFiles(files);
+        ui.folderEdit->setText(folder.path() + "/");
+        ui.folderEdit->setFocus();
+        QTest::keyClick(ui.folderEdit, Qt::Key_Return);
+        WaitIdle();
+    }
+
+    QStringList ItemTexts() const {
+        QStringList texts;
+        for (int i = 0; i < ui.thumbList->count(); ++i) texts << ui.thumbList->item(i)->text();
+        return texts;
+    }
+    QString ChosenTitle() const { return ui.chosenList->headerItem()->text(0); }
+    // The user clicks an item's check box.
+    void UserToggles(int row) {
+        QListWidgetItem* item = ui.thumbList->item(row);
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+};
+
+TEST_F(BrowseWindowTest, OpensFolderAndTurnsPages) {
+    Open(45);
+    EXPECT_EQ(state.currentFolder, folder.path()) << "trailing / dropped";
+    EXPECT_EQ(state.folderFiles.size(), 45);
+    EXPECT_EQ(state.pageCount, 3);
+    EXPECT_EQ(ui.pageLabel->text(), QStringLiteral("当前页：1 / 3"));
+    EXPECT_EQ(ui.thumbList->count(), 20);
+    EXPECT_TRUE(ui.openFolderButton->isEnabled());
+    EXPECT_FALSE(ui.statusLabel->isVisible());
+    EXPECT_TRUE(ui.pageLabel->hasFocus());
+
+    ui.pageUpButton->click();  // before the first page: nothing to load
+    EXPECT_EQ(state.busyCounter.load(), 0);
+    window.TurnPage(PageDirection::Down);
+    window.TurnPage(PageDirection::Down);  // dropped: the first turn's load runs
+    WaitIdle();
+    EXPECT_EQ(state.currentPage, 1);
+    EXPECT_EQ(ui.thumbList->item(0)->text(), QStringLiteral("f20.jpg"));
+    ui.pageDownButton->click();
+    WaitIdle();
+    EXPECT_EQ(ui.pageLabel->text(), QStringLiteral("当前页：3 / 3"));
+    EXPECT_EQ(ItemTexts(), QStringList({"f40.jpg", "f41.jpg", "f42.jpg", "f43.jpg", "f44.jpg"}));
+    ui.previewBox->show();
+    ui.pageDownButton->click();  // past the last page: only the preview goes
+    EXPECT_EQ(state.busyCounter.load(), 0);
+    EXPECT_FALSE(ui.previewBox->isVisible());
+    EXPECT_EQ(state.currentPage, 2);
+}
+
+TEST_F(BrowseWindowTest, EmptyFolderShowsPageOneOfZero) {
+    Open(0);
+    EXPECT_EQ(ui.pageLabel->text(), QStringLiteral("当前页：1 / 0"));
+    EXPECT_EQ(ui.thumbList->count(), 0);
+    window.TurnPage(PageDirection::Down);
+    EXPECT_EQ(state.busyCounter.load(), 0) << "0 is not below -1: nothing loads";
+}
+
+TEST_F(BrowseWindowTest, FolderErrorsAndBusyRefusal) {
+    ui.folderEdit->setText(folder.file("missing"));
+    window.OpenFolder();
+    ASSERT_EQ(dialogs.shownMessages.size(), 1u);
+    EXPECT_EQ(dialogs.shownMessages[0].text, QStringLiteral("目录不存在！"));
+    EXPECT_EQ(dialogs.shownMessages[0].caption, QStringLiteral("目录不存在"));
+    EXPECT_EQ(dialogs.shownMessages[0].icon, platform::MessageIcon::Exclamation);
+    EXPECT_TRUE(state.currentFolder.isEmpty());
+
+    state.busyCounter = 4;
+    window.OpenFolder();
+    EXPECT_EQ(dialogs.shownMessages.back().text, QStringLiteral("程序正忙，请稍后执行此操作！"));
+    EXPECT_EQ(dialogs.shownMessages.back().caption, QStringLiteral("信息："));
+    state.busyCounter = 0;
+
+    // A cancelled folder browser empties the folder box and opens nothing.
+    ui.openFolderButton->click();
+    EXPECT_EQ(dialogs.browserTitles, QStringList{QStringLiteral("选择图片所在的文件夹")});
+    EXPECT_TRUE(ui.folderEdit->text().isEmpty());
+    // Enter with only spaces does nothing.
+    ui.folderEdit->setText(QStringLiteral(" \u3000 "));
+    QTest::keyClick(ui.folderEdit, Qt::Key_Return);
+    EXPECT_EQ(dialogs.shownMessages.size(), 2u);
+}
+
+TEST_F(BrowseWindowTest, TicksSurvivePagingWithoutDuplicates) {
+    Open(25);
+    UserToggles(0);
+    UserToggles(3);
+    UserToggles(0);
+    UserToggles(0);
+    EXPECT_EQ(window.ChosenNames(), QStringList({"f03.jpg", "f00.jpg"}));
+    EXPECT_EQ(ChosenTitle(), QStringLiteral("名称 (2)"));
+    ui.pageDownButton->click();
+    WaitIdle();
+    UserToggles(1);
+    ui.pageUpButton->click();
+    WaitIdle();
+    EXPECT_EQ(ui.thumbList->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(ui.thumbList->item(3)->checkState(), Qt::Checked);
+    EXPECT_EQ(ui.thumbList->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(window.ChosenNames(), QStringList({"f03.jpg", "f00.jpg", "f21.jpg"}))
+        << "re-ticking on load adds no row";
+    // Opening the folder again drops the choices.
+    QTest::keyClick(ui.folderEdit, Qt::Key_Return);
+    WaitIdle();
+    EXPECT_TRUE(window.ChosenNames().isEmpty());
+    EXPECT_EQ(ChosenTitle(), QStringLiteral("名称"));
+}
+
+TEST_F(BrowseWindowTest, SelectAllInvertAndClear) {
+    Open(25);
+    window.UpdateChosenList("f22.jpg", true);  // chosen on another page
+    UserToggles(1);
+    window.SelectAllOnPage();
+    ASSERT_EQ(window.ChosenNames().size(), 21);
+    EXPECT_EQ(window.ChosenNames().mid(0, 3), QStringList({"f22.jpg", "f01.jpg", "f00.jpg"}));
+    EXPECT_EQ(ChosenTitle(), QStringLiteral("名称 (21)"));
+
+    UserToggles(0);
+    UserToggles(2);
+    window.InvertChoiceOnPage();
+    EXPECT_EQ(window.ChosenNames(), QStringList({"f22.jpg", "f00.jpg", "f02.jpg"}));
+    EXPECT_EQ(ui.thumbList->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(ui.thumbList->item(5)->checkState(), Qt::Unchecked);
+
+    // No row selected: no question, focus to the list.
+    window.ClearChosenSelection();
+    EXPECT_TRUE(dialogs.shownMessages.empty());
+    EXPECT_TRUE(ui.chosenList->hasFocus());
+
+    ui.chosenList->topLevelItem(0)->setSelected(true);  // f22, on another page
+    ui.chosenList->topLevelItem(2)->setSelected(true);  // f02, on this page
+    dialogs.messageAnswers = {MessageAnswer::No, MessageAnswer::Yes};
+    window.ClearChosenSelection();
+    EXPECT_EQ(window.ChosenNames().size(), 3) << "No changes nothing";
+    window.ClearChosenSelection();
+    EXPECT_EQ(dialogs.shownMessages.back().text, QStringLiteral("确定取消选择吗？"));
+    EXPECT_EQ(dialogs.shownMessages.back().buttons, platform::MessageButtons::YesNo);
+    EXPECT_EQ(window.ChosenNames(), QStringList({"f00.jpg"}));
+    EXPECT_EQ(ui.thumbList->item(2)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(ChosenTitle(), QStringLiteral("名称 (1)"));
+
+    // Unticking a name that is not chosen rewrites the title only.
+    window.UpdateChosenList("other.jpg", false);
+    EXPECT_EQ(ChosenTitle(), QStringLiteral("名称 (1)"));
+    window.UpdateChosenList("", true);
+    EXPECT_EQ(window.ChosenNames().size(), 1);
+}
+
+TEST_F(BrowseWindowTest, SelectMenuOnlyWhenNoLoadRuns) {
+    Open(3);
+    QWidget* viewport = ui.thumbList->viewport();
+    state.busyCounter = 2;
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, QPoint(800, 500));
+    EXPECT_FALSE(window.selectMenu()->isVisible());
+    state.busyCounter = 0;
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, QPoint(800, 500));
+    EXPECT_TRUE(window.selectMenu()->isVisible());
+    window.selectMenu()->hide();
+}
+
+TEST_F(BrowseWindowTest, PreviewAndOpeningFiles) {
+    Open(3);
+    QListWidget& list = *ui.thumbList;
+    const QPoint onItem = list.visualItemRect(list.item(1)).center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, onItem);
+    EXPECT_TRUE(ui.previewBox->isVisible());
+    ASSERT_FALSE(ui.previewBox->pixmap().isNull());
+    EXPECT_EQ(ui.previewBox->pixmap().size(), QSize(4, 4)) << "small pictures keep their size";
+
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, onItem);
+    EXPECT_EQ(opened, QStringList{folder.file("f01.jpg")});
+
+    // A click on an empty part hides the preview and focuses the page label.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(850, 600));
+    EXPECT_FALSE(ui.previewBox->isVisible());
+    EXPECT_TRUE(ui.pageLabel->hasFocus());
+
+    window.UpdateChosenList("f02.jpg", true);
+    window.UpdateChosenList("f00.jpg", true);
+    ui.chosenList->setFocus();
+    QTest::keyRelease(ui.chosenList, Qt::Key_Return);
+    EXPECT_EQ(opened.size(), 1) << "no row selected";
+    ui.chosenList->topLevelItem(1)->setSelected(true);
+    ui.chosenList->topLevelItem(0)->setSelected(true);
+    QTest::keyRelease(ui.chosenList, Qt::Key_Return);
+    EXPECT_EQ(opened.last(), folder.file("f02.jpg")) << "the topmost selected row";
+}
+
+TEST_F(BrowseWindowTest, LockDisablesOnlyTheOperations) {
+    Open(25);
+    ui.lockAllCheck->click();
+    for (QPushButton* b :
+         {ui.renameButton, ui.convertButton, ui.saveAsButton, ui.moveButton, ui.deleteButton}) {
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    }
+    ui.pageDownButton->click();
+    WaitIdle();
+    EXPECT_EQ(state.currentPage, 1) << "paging still works";
+    ui.lockAllCheck->click();
+    EXPECT_TRUE(ui.deleteButton->isEnabled());
+}
+
+TEST_F(BrowseWindowTest, HotKeysTurnPagesWhileTheWindowIsActive) {
+    Open(65);
+    ASSERT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_NE(state.hotKeyIds[0], 0);
+    ui.folderEdit->setFocus();
+    const QString typed = ui.folderEdit->text();
+
+    QTest::keyClick(ui.folderEdit, Qt::Key_S);  // s in the folder box turns the page
+    WaitIdle();
+    EXPECT_EQ(state.currentPage, 1);
+    EXPECT_EQ(ui.folderEdit->text(), typed);
+    QTest::keyClick(ui.thumbList, Qt::Key_Down);
+    WaitIdle();
+    QTest::keyClick(ui.chosenList, Qt::Key_W);
+    WaitIdle();
+    EXPECT_EQ(state.currentPage, 1);
+
+    ui.folderEdit->setFocus();
+    QTest::keyClick(ui.folderEdit, 'W', Qt::ShiftModifier);  // with Shift: typed
+    EXPECT_EQ(ui.folderEdit->text(), typed + "W");
+    EXPECT_EQ(state.currentPage, 1);
+
+    // Another window of the program active (a dialog): the keys are released.
+    QWidget dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    EXPECT_EQ(window.hotKeys().IdFor(Qt::Key_S), 0);
+    QTest::keyClick(ui.folderEdit, Qt::Key_S);
+    EXPECT_EQ(state.busyCounter.load(), 0);
+    EXPECT_EQ(state.currentPage, 1);
+    dialog.hide();
+
+    // Back to the window: fresh ids in the order W, S, Up, Down.
+    const auto oldIds = state.hotKeyIds;
+    QApplication::setActiveWindow(&window);
+    EXPECT_GT(state.hotKeyIds[0], oldIds[3]);
+    EXPECT_EQ(state.hotKeyIds[1], state.hotKeyIds[0] + 1);
+    EXPECT_EQ(state.hotKeyIds[3], state.hotKeyIds[0] + 3);
+    window.OnHotKey(state.hotKeyIds[3]);  // Down
+    WaitIdle();
+    EXPECT_EQ(state.currentPage, 2);
+}
+
+TEST_F(BrowseWindowTest, TakenHotKeyGetsIdZeroAndTypesNormally) {
+    Open(25);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    window.hotKeys().takenKeys = {Qt::Key_S};
+    QApplication::setActiveWindow(&window);
+    EXPECT_EQ(state.hotKeyIds[1], 0);
+    EXPECT_NE(state.hotKeyIds[0], 0);
+    ui.folderEdit->setText(QString());
+    ui.folderEdit->setFocus();
+    QTest::keyClick(ui.folderEdit, Qt::Key_S);
+    EXPECT_EQ(ui.folderEdit->text(), QStringLiteral("s"));
+    EXPECT_EQ(state.busyCounter.load(), 0);
+}
+
+}  // namespace
