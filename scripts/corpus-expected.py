@@ -2,7 +2,7 @@
 """Writes tests/data/converter/corpus-expected.tsv: for every corpus file that the converter must
 decode, the checksum of its pixels as an independent decoder (Pillow) reads them, in the form the
 corpus test computes: "WxH:crc32" of the picture as 24-bit RGB rows (alpha dropped, palette and
-grey levels expanded). "-" marks files without a reference, with the reason in the third column.
+grey levels expanded), or for Photo CD "mean:R,G,B", the mean of each channel. "-" marks files without a reference, with the reason in the third column.
 
 Usage: scripts/corpus-expected.py [CORPUS_DIR] > tests/data/converter/corpus-expected.tsv
 """
@@ -65,7 +65,10 @@ def tiff_model_difference(im):
 
 def reference(path, fmt):
     if fmt == "pcd":
-        return "-", "Photo CD colour formulas differ from Pillow's"
+        # The colour formulas differ from Pillow's: compare likeness, the mean of each channel.
+        with Image.open(path) as im:
+            means = [round(sum(band.getdata()) / (im.width * im.height)) for band in im.convert("RGB").split()]
+        return "mean:" + ",".join(map(str, means)), "Photo CD: likeness only"
     table = png_gamma_table(path.read_bytes()) if fmt == "png" else None
     try:
         with Image.open(path) as im:

@@ -198,12 +198,16 @@ TEST(OperationsTest, FullFilesystemLeavesOldTargetIntact) {
         GTEST_SKIP() << "cannot mount a small tmpfs here (needs root and mount permission); the "
                         "write-failure seam covers the same path";
     }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount(path.c_str()); }
+    } unmount{mountPoint};
     test::WriteBytes(dir / "src.png", SourcePng(200, 200));  // 120 KB as BMP
     test::WriteBytes(mountPoint + "/target.bmp", {'o', 'l', 'd'});
     EXPECT_EQ(ConvertToBmp(dir / "src.png", mountPoint + "/target.bmp"), ConvertWriteFailed);
     EXPECT_EQ(test::ReadBytes(mountPoint + "/target.bmp"), (Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mountPoint), {}), 1);
-    ::umount(mountPoint.c_str());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mountPoint), {}), 1)
+        << "temporary file removed";
 }
 
 TEST(OperationsTest, TenConcurrentConversions) {
