@@ -2,13 +2,10 @@
 
 #include <png.h>
 
+#include "converter/png_error.h"
+
 namespace varnel {
 namespace {
-
-[[noreturn]] void AbortStep(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
-void IgnoreWarning(png_structp, png_const_charp) {}
 
 void ReadData(png_structp png, png_bytep data, size_t size) {
     if (std::fread(data, 1, size, static_cast<std::FILE*>(png_get_io_ptr(png))) != size) {
@@ -31,7 +28,7 @@ struct PngHeader {
 // Owns the libpng read structures and what was learnt from the header.
 struct PngDecompressor {
     png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, AbortStep, IgnoreWarning);
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngAbortStep, PngIgnoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     PngHeader header;
 

@@ -2,13 +2,10 @@
 
 #include <png.h>
 
+#include "converter/png_error.h"
+
 namespace varnel {
 namespace {
-
-[[noreturn]] void AbortStep(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
-void IgnoreWarning(png_structp, png_const_charp) {}
 
 void WriteData(png_structp png, png_bytep data, size_t size) {
     if (!static_cast<TargetFile*>(png_get_io_ptr(png))->Write(data, size)) {
@@ -22,7 +19,7 @@ void FlushData(png_structp) {}
 // Owns the libpng write structures.
 struct PngWriteGuard {
     png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, AbortStep, IgnoreWarning);
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngAbortStep, PngIgnoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     ~PngWriteGuard() { png_destroy_write_struct(&png, &info); }
 };

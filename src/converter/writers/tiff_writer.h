@@ -1,6 +1,7 @@
-// TiffWriter: uncompressed little-endian ("II") TIFF in one image, most significant bit first, contiguous samples, top-left
-// orientation, libtiff's default strip size. 24-bit RGB, or 8-bit grey levels stored as palette
-// image with a grey-ramp colour map (entry i is i x 256 in all three channels).
+// TiffWriter: uncompressed little-endian ("II") TIFF in one image, most significant bit first,
+// contiguous samples, top-left orientation, libtiff's default strip size. 24-bit RGB, or 8-bit grey
+// levels stored as palette image with a grey-ramp colour map (entry i is i x 256 in all three
+// channels).
 #pragma once
 
 #include <string>
