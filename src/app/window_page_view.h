@@ -2,11 +2,13 @@
 
 #include "app/main_window.h"
 #include "browser/page_loader.h"
+#include "platform/task_channel.h"
 #include "ui_main_window.h"
 
 // Carries each change a page load makes to the window out on the UI thread,
 // returning once it is done; Finish is posted without waiting, so that a loader
 // that has set busyCounter to 0 can always end, whatever the UI thread does next.
+// Constructed and destroyed on the UI thread.
 class MainWindow::WindowPageView final : public PageView {
   public:
     explicit WindowPageView(MainWindow& window) : window_(window) {}
@@ -39,15 +41,12 @@ class MainWindow::WindowPageView final : public PageView {
             [this, &images, &names] { window_.fillPage(std::move(images), std::move(names)); });
     }
     void Finish() override {
-        QMetaObject::invokeMethod(
-            &window_, [this] { window_.finishLoad(); }, Qt::QueuedConnection);
+        channel_.Post([this] { window_.finishLoad(); });
     }
 
   private:
-    template <typename F>
-    void onUiThread(F&& change) {
-        QMetaObject::invokeMethod(&window_, std::forward<F>(change), Qt::BlockingQueuedConnection);
-    }
+    void onUiThread(std::function<void()> change) { channel_.RunAndWait(std::move(change)); }
 
     MainWindow& window_;
+    platform::UiTaskChannel channel_;
 };
