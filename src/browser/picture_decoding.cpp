@@ -3,10 +3,13 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include "browser/jpeg_thumbnail.h"
 #include "browser/pcx_picture.h"
 
 QImage DecodePicture(const QByteArray& bytes, const std::function<QSize(QSize)>& sizeFor) {
     if (bytes.isEmpty()) return {};
+    QImage jpeg = DecodeJpegReduced(bytes, sizeFor);
+    if (!jpeg.isNull()) return jpeg;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QImageWriter>
+#include <QPainter>
 
 #include "../converter/fixtures.h"
 #include "../support/qt_print.h"
@@ -19,6 +21,16 @@ QByteArray Encoded(const QImage& image, const char* format) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray ProgressiveJpeg(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
     return bytes;
 }
 
@@ -58,6 +70,9 @@ TEST(ThumbnailRule, RenderingPlacesPictureOnBackground) {
         {"wide PNG reduced", Encoded(Solid(230, 100, red), "PNG"), QRect(0, 32, 115, 50)},
         {"small BMP kept", Encoded(Solid(50, 31, red), "BMP"), QRect(32, 42, 50, 31)},
         {"large JPEG reduced", Encoded(Solid(2000, 1000, red), "JPEG"), QRect(0, 29, 115, 57)},
+        {"progressive JPEG, DC scans only", ProgressiveJpeg(Solid(1000, 2000, red)),
+         QRect(29, 0, 57, 115)},
+        {"progressive JPEG at 1/2", ProgressiveJpeg(Solid(300, 200, red)), QRect(0, 19, 115, 76)},
         {"tall PNG", Encoded(Solid(20, 400, red), "PNG"), QRect(55, 0, 5, 115)},
         {"undecodable bytes", QByteArray("not a picture at all"), QRect()},
         {"no bytes", QByteArray(), QRect()},
@@ -74,6 +89,33 @@ TEST(ThumbnailRule, RenderingPlacesPictureOnBackground) {
                 } else {
                     ASSERT_EQ(pixel, kBackground) << c.what << " at " << x << "," << y;
                 }
+            }
+        }
+    }
+}
+
+// The reduced JPEG decode shows the same picture as a full decode shrunk.
+TEST(ThumbnailRule, ReducedJpegMatchesFullDecode) {
+    QImage gradient(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y) {
+        for (int x = 0; x < gradient.width(); ++x) {
+            gradient.setPixel(x, y, qRgb(x * 255 / 1600, y * 255 / 1200, 128));
+        }
+    }
+    for (const QByteArray& bytes : {Encoded(gradient, "JPEG"), ProgressiveJpeg(gradient)}) {
+        const QImage fast = RenderThumbnail(bytes);
+        QImage reference(115, 115, QImage::Format_RGB32);
+        reference.fill(kBackground);
+        QPainter(&reference)
+            .drawImage(0, 14,
+                       QImage::fromData(bytes).scaled(115, 86, Qt::IgnoreAspectRatio,
+                                                      Qt::SmoothTransformation));
+        for (int y = 0; y < 115; y += 3) {
+            for (int x = 0; x < 115; x += 3) {
+                const QRgb a = fast.pixel(x, y), b = reference.pixel(x, y);
+                ASSERT_NEAR(qRed(a), qRed(b), 6) << x << "," << y;
+                ASSERT_NEAR(qGreen(a), qGreen(b), 6) << x << "," << y;
+                ASSERT_NEAR(qBlue(a), qBlue(b), 6) << x << "," << y;
             }
         }
     }
