@@ -18,11 +18,7 @@ function(varnel_add_test)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
   if(VARNEL_TSAN)
-    # Qt is not built with ThreadSanitizer: its own threads (the image conversion
-    # pool) synchronise in code TSan cannot see, so memory calls made from inside
-    # Qt are not checked. Our threads hand data over with std::mutex, std::thread
-    # and eventfd, which TSan does see.
-    list(APPEND env "TSAN_OPTIONS=ignore_noninstrumented_modules=1 halt_on_error=1")
+    target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/tsan_options.cpp)
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()
