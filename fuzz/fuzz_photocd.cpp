@@ -12,7 +12,11 @@
 #include "converter/readers/photocd_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = "/dev/shm/varnel-fuzz-pcd-" + std::to_string(::getpid());
+    static const struct InputFile {
+        std::string path = "/dev/shm/varnel-fuzz-pcd-" + std::to_string(::getpid());
+        ~InputFile() { ::unlink(path.c_str()); }
+    } input;
+    const std::string& path = input.path;
     constexpr std::size_t kImageData = 196608;
     std::vector<std::uint8_t> file(kImageData + std::min<std::size_t>(size, 1 << 20), 0);
     std::memcpy(&file[2048], "PCD_IPI", 7);

@@ -11,9 +11,15 @@
 
 namespace {
 
+// The file each input is written to; removed when the fuzzer exits.
+struct InputFile {
+    std::string path = "/dev/shm/varnel-fuzz-" + std::to_string(::getpid());
+    ~InputFile() { ::unlink(path.c_str()); }
+};
+
 const std::string& InputPath() {
-    static const std::string path = "/dev/shm/varnel-fuzz-" + std::to_string(::getpid());
-    return path;
+    static const InputFile file;
+    return file.path;
 }
 
 bool WriteInput(const std::uint8_t* data, std::size_t size) {
