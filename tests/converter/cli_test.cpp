@@ -45,11 +45,11 @@ TEST(CliTest, ParsesBothFormsAndRefusesMisuse) {
 TEST(CliTest, OptionsReachTheOperation) {
     test::TempDir dir;
     test::WriteBytes(dir / "s.bmp", [] {
-        test::BmpSpec spec;
-        spec.width = 32;
-        spec.height = 32;
-        spec.rgb = test::PatternRgb(32, 32);
-        return test::EncodeBmp(spec);
+        test::BmpLayout layout;
+        layout.width = 32;
+        layout.height = 32;
+        layout.rgb = test::PatternRgb(32, 32);
+        return test::EncodeBmp(layout);
     }());
     CliOptions options;
     std::string error;

@@ -138,47 +138,47 @@ int SamplesPerPixel(int colourType) {
 }
 
 // Appends one filtered (filter 0) row of the given pixel columns, packing samples below 8 bits.
-void PutRow(Bytes& raw, const PngSpec& spec, int y, int x0, int dx) {
-    const int spp = SamplesPerPixel(spec.colourType);
+void PutRow(Bytes& raw, const PngLayout& layout, int y, int x0, int dx) {
+    const int spp = SamplesPerPixel(layout.colourType);
     raw.push_back(0);
     int bitPos = 0;
-    for (int x = x0; x < spec.width; x += dx) {
+    for (int x = x0; x < layout.width; x += dx) {
         for (int s = 0; s < spp; ++s) {
             const std::uint8_t v =
-                spec.samples[(static_cast<std::size_t>(y) * spec.width + x) * spp + s];
-            if (spec.bitDepth >= 8) {
-                raw.insert(raw.end(), static_cast<std::size_t>(spec.bitDepth / 8), v);
+                layout.samples[(static_cast<std::size_t>(y) * layout.width + x) * spp + s];
+            if (layout.bitDepth >= 8) {
+                raw.insert(raw.end(), static_cast<std::size_t>(layout.bitDepth / 8), v);
                 continue;
             }
             if (bitPos == 0) raw.push_back(0);
-            raw.back() |= static_cast<std::uint8_t>(v << (8 - spec.bitDepth - bitPos));
-            bitPos = (bitPos + spec.bitDepth) % 8;
+            raw.back() |= static_cast<std::uint8_t>(v << (8 - layout.bitDepth - bitPos));
+            bitPos = (bitPos + layout.bitDepth) % 8;
         }
     }
 }
 
 }  // namespace
 
-Bytes EncodePng(const PngSpec& spec) {
+Bytes EncodePng(const PngLayout& layout) {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes ihdr;
-    Put32Be(ihdr, static_cast<std::uint32_t>(spec.width));
-    Put32Be(ihdr, static_cast<std::uint32_t>(spec.height));
-    ihdr.insert(ihdr.end(), {static_cast<std::uint8_t>(spec.bitDepth),
-                             static_cast<std::uint8_t>(spec.colourType), 0, 0,
-                             static_cast<std::uint8_t>(spec.interlaced ? 1 : 0)});
+    Put32Be(ihdr, static_cast<std::uint32_t>(layout.width));
+    Put32Be(ihdr, static_cast<std::uint32_t>(layout.height));
+    ihdr.insert(ihdr.end(), {static_cast<std::uint8_t>(layout.bitDepth),
+                             static_cast<std::uint8_t>(layout.colourType), 0, 0,
+                             static_cast<std::uint8_t>(layout.interlaced ? 1 : 0)});
     PutChunk(png, "IHDR", ihdr);
-    for (const auto& [type, data] : spec.chunks) PutChunk(png, type, data);
-    if (!spec.palette.empty()) PutChunk(png, "PLTE", spec.palette);
+    for (const auto& [type, data] : layout.chunks) PutChunk(png, type, data);
+    if (!layout.palette.empty()) PutChunk(png, "PLTE", layout.palette);
     Bytes raw;
-    if (!spec.interlaced) {
-        for (int y = 0; y < spec.height; ++y) PutRow(raw, spec, y, 0, 1);
+    if (!layout.interlaced) {
+        for (int y = 0; y < layout.height; ++y) PutRow(raw, layout, y, 0, 1);
     } else {
         constexpr int kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                                      {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
         for (const auto& p : kPass) {
-            if (p[0] >= spec.width) continue;
-            for (int y = p[1]; y < spec.height; y += p[3]) PutRow(raw, spec, y, p[0], p[2]);
+            if (p[0] >= layout.width) continue;
+            for (int y = p[1]; y < layout.height; y += p[3]) PutRow(raw, layout, y, p[0], p[2]);
         }
     }
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
@@ -201,35 +201,36 @@ std::vector<std::string> PngChunkTypes(const Bytes& png) {
     return types;
 }
 
-Bytes EncodeBmp(const BmpSpec& spec) {
-    const std::size_t rowBytes = (static_cast<std::size_t>(spec.width) * 3 + 3) / 4 * 4;
-    const std::uint32_t dataOffset = 14 + static_cast<std::uint32_t>(spec.headerSize);
-    Bytes bmp = {static_cast<std::uint8_t>(spec.signature[0]),
-                 static_cast<std::uint8_t>(spec.signature[1])};
-    PutLe(bmp, dataOffset + static_cast<std::uint32_t>(rowBytes * spec.height), 4);
+Bytes EncodeBmp(const BmpLayout& layout) {
+    const std::size_t rowBytes = (static_cast<std::size_t>(layout.width) * 3 + 3) / 4 * 4;
+    const std::uint32_t dataOffset = 14 + static_cast<std::uint32_t>(layout.headerSize);
+    Bytes bmp = {static_cast<std::uint8_t>(layout.signature[0]),
+                 static_cast<std::uint8_t>(layout.signature[1])};
+    PutLe(bmp, dataOffset + static_cast<std::uint32_t>(rowBytes * layout.height), 4);
     PutLe(bmp, 0, 4);
     PutLe(bmp, dataOffset, 4);
-    PutLe(bmp, static_cast<std::uint32_t>(spec.headerSize), 4);
-    if (spec.headerSize == 12) {
-        PutLe(bmp, static_cast<std::uint32_t>(spec.width), 2);
-        PutLe(bmp, static_cast<std::uint32_t>(spec.height), 2);
+    PutLe(bmp, static_cast<std::uint32_t>(layout.headerSize), 4);
+    if (layout.headerSize == 12) {
+        PutLe(bmp, static_cast<std::uint32_t>(layout.width), 2);
+        PutLe(bmp, static_cast<std::uint32_t>(layout.height), 2);
         PutLe(bmp, 1, 2);
-        PutLe(bmp, static_cast<std::uint32_t>(spec.bitCount), 2);
+        PutLe(bmp, static_cast<std::uint32_t>(layout.bitCount), 2);
     } else {
-        PutLe(bmp, static_cast<std::uint32_t>(spec.width), 4);
-        PutLe(bmp, static_cast<std::uint32_t>(spec.topDown ? -spec.height : spec.height), 4);
+        PutLe(bmp, static_cast<std::uint32_t>(layout.width), 4);
+        PutLe(bmp, static_cast<std::uint32_t>(layout.topDown ? -layout.height : layout.height), 4);
         PutLe(bmp, 1, 2);
-        PutLe(bmp, static_cast<std::uint32_t>(spec.bitCount), 2);
-        PutLe(bmp, static_cast<std::uint32_t>(spec.compression), 4);
-        bmp.resize(14 + static_cast<std::size_t>(spec.headerSize), 0);
+        PutLe(bmp, static_cast<std::uint32_t>(layout.bitCount), 2);
+        PutLe(bmp, static_cast<std::uint32_t>(layout.compression), 4);
+        bmp.resize(14 + static_cast<std::size_t>(layout.headerSize), 0);
     }
-    for (int i = 0; i < spec.height; ++i) {
-        const int y = spec.topDown ? i : spec.height - 1 - i;
-        for (int x = 0; x < spec.width; ++x) {
-            const std::uint8_t* p = &spec.rgb[(static_cast<std::size_t>(y) * spec.width + x) * 3];
+    for (int i = 0; i < layout.height; ++i) {
+        const int y = layout.topDown ? i : layout.height - 1 - i;
+        for (int x = 0; x < layout.width; ++x) {
+            const std::uint8_t* p =
+                &layout.rgb[(static_cast<std::size_t>(y) * layout.width + x) * 3];
             bmp.insert(bmp.end(), {p[2], p[1], p[0]});
         }
-        bmp.resize(bmp.size() + rowBytes - spec.width * 3, 0);
+        bmp.resize(bmp.size() + rowBytes - layout.width * 3, 0);
     }
     return bmp;
 }

@@ -35,11 +35,11 @@ const std::vector<Operation>& Operations() {
 }
 
 Bytes SourcePng(int width = 12, int height = 7) {
-    test::PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.samples = test::PatternRgb(width, height);
-    return test::EncodePng(spec);
+    test::PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.samples = test::PatternRgb(width, height);
+    return test::EncodePng(layout);
 }
 
 Bytes Decode(const std::string& path) {
@@ -246,11 +246,11 @@ TEST(OperationsTest, TenConcurrentConversions) {
 
 TEST(OperationsTest, RgbaPngLosesAlphaOnly) {
     test::TempDir dir;
-    test::PngSpec spec;
-    spec.width = 2;
-    spec.colourType = 6;
-    spec.samples = {10, 20, 30, 0, 200, 100, 50, 255};
-    test::WriteBytes(dir / "rgba.png", test::EncodePng(spec));
+    test::PngLayout layout;
+    layout.width = 2;
+    layout.colourType = 6;
+    layout.samples = {10, 20, 30, 0, 200, 100, 50, 255};
+    test::WriteBytes(dir / "rgba.png", test::EncodePng(layout));
     for (const Operation& op : {Operations()[2], Operations()[3], Operations()[5]}) {
         ASSERT_EQ(op.run(dir / "rgba.png", dir / "out"), ConvertOk) << op.name;
         EXPECT_EQ(Decode(dir / "out"), (Bytes{10, 20, 30, 200, 100, 50})) << op.name;

@@ -34,22 +34,22 @@ Bytes Rgb3x2() {
     return test::PatternRgb(3, 2);
 }
 
-test::PngSpec Png(int width, int height, int colourType, int bitDepth, Bytes samples) {
-    test::PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colourType = colourType;
-    spec.bitDepth = bitDepth;
-    spec.samples = std::move(samples);
-    return spec;
+test::PngLayout Png(int width, int height, int colourType, int bitDepth, Bytes samples) {
+    test::PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colourType = colourType;
+    layout.bitDepth = bitDepth;
+    layout.samples = std::move(samples);
+    return layout;
 }
 
-test::BmpSpec Bmp(int width, int height) {
-    test::BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.rgb = test::PatternRgb(width, height);
-    return spec;
+test::BmpLayout Bmp(int width, int height) {
+    test::BmpLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.rgb = test::PatternRgb(width, height);
+    return layout;
 }
 
 // Files made to show one rule each, and what decoding them must give.
@@ -75,11 +75,11 @@ std::vector<ReaderCase> Cases() {
          0,
          {4, 1, 2, 3, 8, 5, 6, 7}});
     {
-        auto spec = Png(5, 1, 3, 2, {0, 1, 2, 3, 1});
-        spec.palette = {10, 11, 12, 20, 21, 22, 30, 31, 32, 40, 41, 42};
-        spec.chunks = {{"tRNS", {0, 128}}};  // ignored: no alpha comes out
+        auto layout = Png(5, 1, 3, 2, {0, 1, 2, 3, 1});
+        layout.palette = {10, 11, 12, 20, 21, 22, 30, 31, 32, 40, 41, 42};
+        layout.chunks = {{"tRNS", {0, 128}}};  // ignored: no alpha comes out
         add({"png 2-bit palette one index per byte",
-             test::EncodePng(spec),
+             test::EncodePng(layout),
              ConvertOk,
              8,
              4,
@@ -113,30 +113,30 @@ std::vector<ReaderCase> Cases() {
     // BMP
     add({"bmp bottom-up", test::EncodeBmp(Bmp(3, 2)), ConvertOk, 24, 0, Rgb3x2()});
     {
-        auto spec = Bmp(3, 2);
-        spec.topDown = true;
-        add({"bmp top-down", test::EncodeBmp(spec), ConvertOk, 24, 0, Rgb3x2()});
-        spec = Bmp(3, 2);
-        spec.headerSize = 12;
-        add({"bmp os/2 header", test::EncodeBmp(spec), ConvertOk, 24, 0, Rgb3x2()});
-        spec = Bmp(3, 2);
-        spec.signature[1] = 'A';
-        add({"bmp BA signature", test::EncodeBmp(spec), ConvertOk, 24, 0, Rgb3x2()});
-        spec = Bmp(3, 2);
-        spec.compression = 3;
-        add({"bmp bitfields at 24 bits", test::EncodeBmp(spec), ConvertOk, 24, 0, Rgb3x2()});
-        spec = Bmp(3, 2);
-        spec.headerSize = 108;
-        add({"bmp v4 header", test::EncodeBmp(spec), ConvertOk, 24, 0, Rgb3x2()});
-        spec = Bmp(3, 2);
-        spec.bitCount = 32;
-        add({"bmp 32-bit refused", test::EncodeBmp(spec), ConvertUnreadable});
-        spec = Bmp(3, 2);
-        spec.compression = 1;
-        add({"bmp run-length refused", test::EncodeBmp(spec), ConvertUnreadable});
-        spec = Bmp(3, 2);
-        spec.compression = 4;
-        add({"bmp compression 4 refused", test::EncodeBmp(spec), ConvertUnreadable});
+        auto layout = Bmp(3, 2);
+        layout.topDown = true;
+        add({"bmp top-down", test::EncodeBmp(layout), ConvertOk, 24, 0, Rgb3x2()});
+        layout = Bmp(3, 2);
+        layout.headerSize = 12;
+        add({"bmp os/2 header", test::EncodeBmp(layout), ConvertOk, 24, 0, Rgb3x2()});
+        layout = Bmp(3, 2);
+        layout.signature[1] = 'A';
+        add({"bmp BA signature", test::EncodeBmp(layout), ConvertOk, 24, 0, Rgb3x2()});
+        layout = Bmp(3, 2);
+        layout.compression = 3;
+        add({"bmp bitfields at 24 bits", test::EncodeBmp(layout), ConvertOk, 24, 0, Rgb3x2()});
+        layout = Bmp(3, 2);
+        layout.headerSize = 108;
+        add({"bmp v4 header", test::EncodeBmp(layout), ConvertOk, 24, 0, Rgb3x2()});
+        layout = Bmp(3, 2);
+        layout.bitCount = 32;
+        add({"bmp 32-bit refused", test::EncodeBmp(layout), ConvertUnreadable});
+        layout = Bmp(3, 2);
+        layout.compression = 1;
+        add({"bmp run-length refused", test::EncodeBmp(layout), ConvertUnreadable});
+        layout = Bmp(3, 2);
+        layout.compression = 4;
+        add({"bmp compression 4 refused", test::EncodeBmp(layout), ConvertUnreadable});
     }
     {
         Bytes bmp = test::EncodeBmp(Bmp(3, 2));
@@ -229,10 +229,10 @@ TEST(ReadersTest, MissingSourceAndFolder) {
 TEST(ReadersTest, InterlacedPngMatchesItsTwin) {
     test::TempDir dir;
     for (const auto& [w, h] : {std::pair{1, 1}, {3, 2}, {9, 9}, {17, 5}}) {
-        auto spec = Png(w, h, 2, 8, test::PatternRgb(w, h));
-        const Decoded plain = DecodeBytes(dir, test::EncodePng(spec), "plain");
-        spec.interlaced = true;
-        const Decoded interlaced = DecodeBytes(dir, test::EncodePng(spec), "adam7");
+        auto layout = Png(w, h, 2, 8, test::PatternRgb(w, h));
+        const Decoded plain = DecodeBytes(dir, test::EncodePng(layout), "plain");
+        layout.interlaced = true;
+        const Decoded interlaced = DecodeBytes(dir, test::EncodePng(layout), "adam7");
         ASSERT_EQ(interlaced.result, ConvertOk) << w << "x" << h;
         EXPECT_EQ(test::Pixels(interlaced.image), test::Pixels(plain.image)) << w << "x" << h;
     }
@@ -252,9 +252,9 @@ TEST(ReadersTest, PngGammaFollowsSrgbThenGama) {
         {"gAMA 1.0 corrected for a 2.2 screen", {{"gAMA", gamma100000}}, 1 / 2.2},
     };
     for (const Case& c : cases) {
-        auto spec = Png(4, 1, 0, 8, samples);
-        spec.chunks = c.chunks;
-        const Decoded d = DecodeBytes(dir, test::EncodePng(spec));
+        auto layout = Png(4, 1, 0, 8, samples);
+        layout.chunks = c.chunks;
+        const Decoded d = DecodeBytes(dir, test::EncodePng(layout));
         ASSERT_EQ(d.result, ConvertOk) << c.name;
         for (int x = 0; x < 4; ++x) {
             const double expected =
