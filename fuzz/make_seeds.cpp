@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         Seed(dir, "jpeg", name + ".jpg", Written(dir, image, false, grey));
         Seed(dir, "tiff", name + ".tif", Written(dir, image, true, grey));
     }
-    test::PngLayout png;
+    test::PngFixture png;
     png.width = 9;
     png.height = 5;
     png.samples = test::PatternRgb(9, 5);
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     png.samples = {1, 2, 3, 4, 5, 6};
     png.chunks = {{"gAMA", {0, 1, 0x86, 0xA0}}};
     Seed(dir, "png", "grey-alpha-gamma.png", test::EncodePng(png));
-    test::BmpLayout bmp;
+    test::BmpFixture bmp;
     bmp.width = 5;
     bmp.height = 3;
     bmp.rgb = test::PatternRgb(5, 3);

@@ -1,7 +1,6 @@
 #include "browser/thumb_canvas.h"
 
 #include <QPainter>
-#include <algorithm>
 
 #include "browser/picture_decoding.h"
 

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/file_system.h"
+
 namespace platform {
 namespace {
 
@@ -71,11 +73,6 @@ ScopedDialogs::~ScopedDialogs() {
 MessageAnswer ShowMessage(QWidget* owner, const QString& text, const QString& caption,
                           MessageButtons buttons, MessageIcon icon) {
     return dialogs().message(owner, MessageRequest{text, caption, buttons, icon});
-}
-
-QString WithoutTrailingSlash(QString path) {
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-    return path;
 }
 
 }  // namespace platform

@@ -55,7 +55,4 @@ MessageAnswer ShowMessage(QWidget* owner, const QString& text,
                           MessageButtons buttons = MessageButtons::Ok,
                           MessageIcon icon = MessageIcon::None);
 
-// Normalises a folder path as the browser returns it: no trailing "/" except for "/".
-QString WithoutTrailingSlash(QString path);
-
 }  // namespace platform

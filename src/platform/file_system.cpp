@@ -10,6 +10,11 @@
 
 namespace platform {
 
+QString WithoutTrailingSlash(QString path) {
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    return path;
+}
+
 bool CanEnterDirectory(const QString& path) {
     if (path.isEmpty()) return false;
     const QByteArray native = QFile::encodeName(path);
@@ -23,8 +28,7 @@ QString ProgramFolder() {
 QString SystemTempFolder() {
     QString folder = qEnvironmentVariable("TMPDIR");
     if (folder.isEmpty()) folder = QStringLiteral("/tmp");
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-    return folder;
+    return WithoutTrailingSlash(folder);
 }
 
 QString DocumentsFolder() {

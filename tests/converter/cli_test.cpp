@@ -45,7 +45,7 @@ TEST(CliTest, ParsesBothFormsAndRefusesMisuse) {
 TEST(CliTest, OptionsReachTheOperation) {
     test::TempDir dir;
     test::WriteBytes(dir / "s.bmp", [] {
-        test::BmpLayout layout;
+        test::BmpFixture layout;
         layout.width = 32;
         layout.height = 32;
         layout.rgb = test::PatternRgb(32, 32);

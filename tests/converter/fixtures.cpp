@@ -138,7 +138,7 @@ int SamplesPerPixel(int colourType) {
 }
 
 // Appends one filtered (filter 0) row of the given pixel columns, packing samples below 8 bits.
-void PutRow(Bytes& raw, const PngLayout& layout, int y, int x0, int dx) {
+void PutRow(Bytes& raw, const PngFixture& layout, int y, int x0, int dx) {
     const int spp = SamplesPerPixel(layout.colourType);
     raw.push_back(0);
     int bitPos = 0;
@@ -159,7 +159,7 @@ void PutRow(Bytes& raw, const PngLayout& layout, int y, int x0, int dx) {
 
 }  // namespace
 
-Bytes EncodePng(const PngLayout& layout) {
+Bytes EncodePng(const PngFixture& layout) {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes ihdr;
     Put32Be(ihdr, static_cast<std::uint32_t>(layout.width));
@@ -201,7 +201,7 @@ std::vector<std::string> PngChunkTypes(const Bytes& png) {
     return types;
 }
 
-Bytes EncodeBmp(const BmpLayout& layout) {
+Bytes EncodeBmp(const BmpFixture& layout) {
     const std::size_t rowBytes = (static_cast<std::size_t>(layout.width) * 3 + 3) / 4 * 4;
     const std::uint32_t dataOffset = 14 + static_cast<std::uint32_t>(layout.headerSize);
     Bytes bmp = {static_cast<std::uint8_t>(layout.signature[0]),

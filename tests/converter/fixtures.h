@@ -51,7 +51,7 @@ RasterImage MakeImage(int width, int height, int bitsPerPixel, const Bytes& pixe
 
 // PNG built chunk by chunk. samples: one byte per sample (doubled at 16 bits), rows top-down
 // (packed here for bit depths below 8); chunks: extra chunks (type, data) placed after IHDR.
-struct PngLayout {
+struct PngFixture {
     int width = 1;
     int height = 1;
     int bitDepth = 8;
@@ -61,12 +61,12 @@ struct PngLayout {
     Bytes palette;  // red, green, blue triples for colour type 3
     std::vector<std::pair<std::string, Bytes>> chunks;
 };
-Bytes EncodePng(const PngLayout& layout);
+Bytes EncodePng(const PngFixture& layout);
 // Chunk types of a PNG file in order.
 std::vector<std::string> PngChunkTypes(const Bytes& png);
 
 // BMP of 24 bits from RGB pixels, or with other header fields for refusal cases.
-struct BmpLayout {
+struct BmpFixture {
     int width = 1;
     int height = 1;  // rows; stored top-down when topDown
     bool topDown = false;
@@ -76,7 +76,7 @@ struct BmpLayout {
     int compression = 0;
     Bytes rgb;  // width x height x 3
 };
-Bytes EncodeBmp(const BmpLayout& layout);
+Bytes EncodeBmp(const BmpFixture& layout);
 
 // PCX with run-length data: 8 bits (pixels are indexes, palette 256 RGB triples) or 24 bits
 // (pixels RGB, three planes).

@@ -35,7 +35,7 @@ const std::vector<Operation>& Operations() {
 }
 
 Bytes SourcePng(int width = 12, int height = 7) {
-    test::PngLayout layout;
+    test::PngFixture layout;
     layout.width = width;
     layout.height = height;
     layout.samples = test::PatternRgb(width, height);
@@ -246,7 +246,7 @@ TEST(OperationsTest, TenConcurrentConversions) {
 
 TEST(OperationsTest, RgbaPngLosesAlphaOnly) {
     test::TempDir dir;
-    test::PngLayout layout;
+    test::PngFixture layout;
     layout.width = 2;
     layout.colourType = 6;
     layout.samples = {10, 20, 30, 0, 200, 100, 50, 255};

@@ -34,8 +34,8 @@ Bytes Rgb3x2() {
     return test::PatternRgb(3, 2);
 }
 
-test::PngLayout Png(int width, int height, int colourType, int bitDepth, Bytes samples) {
-    test::PngLayout layout;
+test::PngFixture Png(int width, int height, int colourType, int bitDepth, Bytes samples) {
+    test::PngFixture layout;
     layout.width = width;
     layout.height = height;
     layout.colourType = colourType;
@@ -44,8 +44,8 @@ test::PngLayout Png(int width, int height, int colourType, int bitDepth, Bytes s
     return layout;
 }
 
-test::BmpLayout Bmp(int width, int height) {
-    test::BmpLayout layout;
+test::BmpFixture Bmp(int width, int height) {
+    test::BmpFixture layout;
     layout.width = width;
     layout.height = height;
     layout.rgb = test::PatternRgb(width, height);
