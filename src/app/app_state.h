@@ -1,45 +1,18 @@
 #pragma once
 
-#include <QImage>
 #include <QString>
-#include <QStringList>
 #include <array>
-#include <atomic>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <thread>
-#include <vector>
 
-#include "browser/thumb_canvas.h"
+#include "browser/page_state.h"
 
-// The program-wide state, one record for the whole run. The UI thread owns every
-// field except where noted: busyCounter and nextItemIndex are shared with the
-// page loader and its workers; loaderLock exists only while a page load runs and
-// guards the workers' claims (nextItemIndex) and their increments of busyCounter.
-struct AppState {
-    // 0: no page load; 1: a load started or preparing; 2 to 11: 1 plus the
-    // number of thumbnail workers that have finished.
-    std::atomic<int> busyCounter{0};
+// The program-wide state, one record for the whole run: the browser's folder and
+// page-load state, and what the main window and the size window keep besides.
+// Everything below is owned by the UI thread.
+struct AppState : PageState {
     // Ids of the page hot keys W, S, Up, Down; 0 for a key not registered.
     std::array<int, 4> hotKeyIds{};
-    QString currentFolder;  // no trailing "/" except the root "/"; empty until opened
-    int currentPage = 0;    // 0-based page asked for
-    int pageCount = 0;
-    int loadedPage = 0;  // 0-based page whose load was started last
-    int pageStart = 0;   // currentPage * 20
-    std::thread loaderThread;
-    std::vector<QImage> thumbImageList;  // the images of the page on screen
-    QStringList folderFiles;             // bare names of currentFolder, listing order
-    int pageItemCount = 0;
-    std::atomic<int> nextItemIndex{0};
-    std::optional<std::mutex> loaderLock;
-    std::array<std::thread, 10> workerThreads;
-    std::array<std::unique_ptr<ThumbCanvas>, 20> thumbCanvases;
     bool wasMinimized = false;
+    // The size window's last accepted width and height texts, kept for the run.
     QString savedWidthText;
     QString savedHeightText;
-    // Where scratch pictures go: the "temp" folder beside the program, or one
-    // under the user's cache folder when that cannot be made.
-    QString scratchFolder;
 };

@@ -6,12 +6,15 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "about/about_entry.h"
 #include "app/scratch_folder.h"
 #include "app/wait_pumping.h"
 #include "app/window_page_view.h"
 #include "app/window_placement.h"
 #include "browser/page_loader.h"
-#include "browser/text_rules.h"
+#include "conversion/conversion_entry.h"
+#include "core/qt_text.h"
+#include "fileops/file_actions.h"
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
 #include "ui_main_window.h"
@@ -51,11 +54,15 @@ void MainWindow::createMenus() {
 
     helpMenu_ = new QMenu(QStringLiteral("帮助"), this);
     helpMenu_->setObjectName(QStringLiteral("helpMenu"));
-    helpMenu_->addAction(QStringLiteral("帮助主题"))
-        ->setObjectName(QStringLiteral("helpTopicsAction"));
-    helpMenu_->addAction(QStringLiteral("批量下载图片"))
-        ->setObjectName(QStringLiteral("downloadPicturesAction"));
-    helpMenu_->addAction(QStringLiteral("关于.."))->setObjectName(QStringLiteral("aboutAction"));
+    QAction* topics = helpMenu_->addAction(QStringLiteral("帮助主题"));
+    topics->setObjectName(QStringLiteral("helpTopicsAction"));
+    connect(topics, &QAction::triggered, this, [this] { about::OpenHelpPage(*this); });
+    QAction* download = helpMenu_->addAction(QStringLiteral("批量下载图片"));
+    download->setObjectName(QStringLiteral("downloadPicturesAction"));
+    connect(download, &QAction::triggered, this, [this] { about::OpenDownloadPage(*this); });
+    QAction* aboutAction = helpMenu_->addAction(QStringLiteral("关于.."));
+    aboutAction->setObjectName(QStringLiteral("aboutAction"));
+    connect(aboutAction, &QAction::triggered, this, [this] { about::OpenAboutWindow(*this); });
 
     QAction* help = ui_->helpToolbar->addAction(
         style()->standardIcon(QStyle::SP_MessageBoxQuestion), QStringLiteral("使用帮助"));
@@ -72,6 +79,17 @@ void MainWindow::connectControls() {
             [this] { TurnPage(PageDirection::Down); });
     connect(ui_->clearChoiceButton, &QPushButton::clicked, this, &MainWindow::ClearChosenSelection);
     connect(ui_->lockAllCheck, &QCheckBox::clicked, this, &MainWindow::setLocked);
+    connect(ui_->renameButton, &QPushButton::clicked, this,
+            [this] { fileops::OpenRenameWindow(*this); });
+    connect(ui_->convertButton, &QPushButton::clicked, this,
+            [this] { conversion::OpenConversionChooser(*this); });
+    connect(ui_->saveAsButton, &QPushButton::clicked, this,
+            [this] { fileops::CopyTargets(*this); });
+    connect(ui_->moveButton, &QPushButton::clicked, this, [this] { fileops::MoveTargets(*this); });
+    connect(ui_->deleteButton, &QPushButton::clicked, this,
+            [this] { fileops::DeleteTargets(*this); });
+    connect(ui_->downloadButton, &QPushButton::clicked, this,
+            [this] { about::OpenDownloadPage(*this); });
     connect(ui_->thumbList, &QListWidget::itemChanged, this, &MainWindow::onThumbToggled);
     connect(ui_->thumbList, &QListWidget::itemClicked, this, &MainWindow::onThumbClicked);
     setUpHotTracking();
@@ -157,7 +175,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_->folderEdit && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (enter && !TrimSpaces(ui_->folderEdit->text()).isEmpty()) OpenFolder();
+        if (enter && !core::Trim(ui_->folderEdit->text()).isEmpty()) OpenFolder();
         return false;  // the key is processed normally too
     }
     if (watched == ui_->thumbList->viewport()) return filterThumbList(event);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/app_state.h"
+#include "browser/batch_host.h"
 #include "platform/hot_keys.h"
 
 class QListWidgetItem;
@@ -21,7 +22,7 @@ enum class PageDirection { Up, Down };
 // The program's main window: the folder controls, the thumbnail grid, the list of
 // chosen files and the operation buttons. Its form is main_window.ui; this class
 // holds the handlers. It reads and writes the program-wide AppState it is given.
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, public BatchHost {
     Q_OBJECT
 
   public:
@@ -61,6 +62,20 @@ class MainWindow : public QWidget {
     void OnHotKey(int id);
     platform::HotKeyRegistry& hotKeys() { return hotKeys_; }
 
+    // BatchHost: what the operation windows see of this window.
+    QWidget* hostWindow() override { return this; }
+    bool operatesOnUnchosen() const override;
+    QString currentFolder() const override { return state_.currentFolder; }
+    QString scratchFolder() const override { return state_.scratchFolder; }
+    TargetList collectTargets() const override;
+    int chosenCount() const override;
+    QString chosenRow(int row) const override;
+    void clearChosenList() override;
+    void fileRenamed(int chosenRow, const QString& oldName, const QString& newName) override;
+    QString& savedWidthText() override { return state_.savedWidthText; }
+    QString& savedHeightText() override { return state_.savedHeightText; }
+
+    // The whole form, for tests only.
     Ui::MainWindow& form() { return *ui_; }
     QMenu* selectMenu() const { return selectMenu_; }
     QMenu* helpMenu() const { return helpMenu_; }

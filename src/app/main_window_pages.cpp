@@ -7,6 +7,7 @@
 #include "app/window_page_view.h"
 #include "browser/folder_listing.h"
 #include "browser/page_loader.h"
+#include "core/qt_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
 #include "ui_main_window.h"
@@ -29,7 +30,7 @@ void MainWindow::OpenFolder() {
                               platform::MessageButtons::Ok, platform::MessageIcon::Exclamation);
         return;
     }
-    state_.currentFolder = FolderWithoutTrailingSlash(typed);
+    state_.currentFolder = core::WithoutTrailingSlash(typed);
     state_.folderFiles = ListFolderImages(state_.currentFolder, ListAll, {});
     state_.pageCount = static_cast<int>((state_.folderFiles.size() + 19) / 20);
     ui_->chosenList->clear();

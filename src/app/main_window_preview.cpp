@@ -6,6 +6,7 @@
 #include "browser/folder_listing.h"
 #include "browser/picture_decoding.h"
 #include "browser/preview_placement.h"
+#include "core/qt_text.h"
 #include "platform/shell.h"
 #include "ui_main_window.h"
 
@@ -102,5 +103,5 @@ void MainWindow::ShowPreview() {
 }
 
 void MainWindow::OpenInDefaultApp(const QString& name) {
-    platform::OpenWithDefaultApp(JoinPath(state_.currentFolder, name));
+    platform::OpenWithDefaultApp(core::JoinPath(state_.currentFolder, name));
 }

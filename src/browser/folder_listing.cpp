@@ -54,13 +54,3 @@ QStringList ListFolderImages(const QString& folder, int mode, const QStringList&
     }
     return names;
 }
-
-QString JoinPath(const QString& folder, const QString& name) {
-    if (folder.endsWith(QLatin1Char('/'))) return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
-
-QString FolderWithoutTrailingSlash(const QString& typed) {
-    if (typed.size() > 1 && typed.endsWith(QLatin1Char('/'))) return typed.chopped(1);
-    return typed;
-}

@@ -17,10 +17,3 @@ inline constexpr int ListUnchosen = 1;
 // out. An empty or unenterable folder gives no names. The process's working
 // directory is neither used nor changed.
 QStringList ListFolderImages(const QString& folder, int mode, const QStringList& chosenNames);
-
-// Joins a folder and a bare name with a single "/".
-QString JoinPath(const QString& folder, const QString& name);
-
-// A folder as held in currentFolder: the text as typed with one trailing "/"
-// dropped, the root "/" kept as it is.
-QString FolderWithoutTrailingSlash(const QString& typed);

@@ -31,7 +31,7 @@ QImage WithTopLeftTransparent(const QImage& rendered) {
     return image;
 }
 
-void ThumbnailWorker(AppState& state) {
+void ThumbnailWorker(PageState& state, const QStringList& pageNames) {
     for (;;) {
         if (state.nextItemIndex.load() >= state.pageItemCount) break;
         int n = 0;
@@ -40,18 +40,30 @@ void ThumbnailWorker(AppState& state) {
             n = ++state.nextItemIndex;
         }
         if (n > state.pageItemCount) break;
-        const QString& name = state.folderFiles.at(state.pageStart + n - 1);
         state.thumbCanvases[n - 1]->setPicture(
-            ReadThumbnailBytes(state.currentFolder, name, state.scratchFolder));
+            ReadThumbnailBytes(state.currentFolder, pageNames.at(n - 1), state.scratchFolder));
     }
     std::lock_guard guard(*state.loaderLock);
     ++state.busyCounter;
 }
 
-void LoadPage(AppState& state, PageView& view, const ThreadStarter& startThread) {
+namespace {
+
+QStringList PageNames(PageState& state) {
+    std::lock_guard guard(state.folderFilesLock);
+    return state.folderFiles.mid(state.pageStart, state.pageItemCount);
+}
+
+}  // namespace
+
+void LoadPage(PageState& state, PageView& view, const ThreadStarter& startThread) {
     view.BeginLoad(PageLabelText(state.currentPage, state.pageCount));
-    state.pageItemCount =
-        std::clamp(static_cast<int>(state.folderFiles.size()) - state.pageStart, 0, 20);
+    {
+        std::lock_guard guard(state.folderFilesLock);
+        state.pageItemCount =
+            std::clamp(static_cast<int>(state.folderFiles.size()) - state.pageStart, 0, 20);
+    }
+    const QStringList pageNames = PageNames(state);
     view.ShowStatus(LoadingStatusText(state.currentPage, state.pageItemCount));
 
     state.busyCounter = 1;
@@ -59,7 +71,7 @@ void LoadPage(AppState& state, PageView& view, const ThreadStarter& startThread)
     state.loaderLock.emplace();
     for (auto& worker : state.workerThreads) {
         try {
-            worker = startThread([&state] { ThumbnailWorker(state); });
+            worker = startThread([&state, &pageNames] { ThumbnailWorker(state, pageNames); });
         } catch (const std::system_error&) {
             std::lock_guard guard(*state.loaderLock);
             ++state.busyCounter;  // a worker that never ran has finished
@@ -73,10 +85,9 @@ void LoadPage(AppState& state, PageView& view, const ThreadStarter& startThread)
     view.HideStatus();
 
     std::vector<QImage> images;
-    QStringList names;
-    for (int j = 0; j < state.pageItemCount; ++j) {
+    QStringList names = PageNames(state);
+    for (qsizetype j = 0; j < names.size(); ++j) {
         images.push_back(WithTopLeftTransparent(state.thumbCanvases[j]->rendered()));
-        names.append(state.folderFiles.at(state.pageStart + j));
     }
     view.FillPage(std::move(images), std::move(names));
     state.busyCounter = 0;

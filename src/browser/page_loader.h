@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
+#include "browser/page_state.h"
 
 // The controls a page load changes. LoadPage calls these on the loader thread;
 // the window's implementation carries each out on the UI thread and returns when
@@ -45,9 +45,11 @@ QImage WithTopLeftTransparent(const QImage& rendered);
 // threads render the page's files into state.thumbCanvases, then the view is filled.
 // busyCounter runs 1 -> 11 (each worker adds 1 under loaderLock when it ends) and is
 // 0 when the view is filled. A worker that cannot be started counts as ended at
-// once. Runs on the loader thread; the workers are joined before it returns.
-void LoadPage(AppState& state, PageView& view, const ThreadStarter& startThread = StartThread);
+// once. The page's names are read from folderFiles under folderFilesLock, once
+// for the workers and again for the grid, so a rename made meanwhile shows. Runs on the loader
+// thread; the workers are joined before it returns.
+void LoadPage(PageState& state, PageView& view, const ThreadStarter& startThread = StartThread);
 
 // The body of one worker: claims page positions under loaderLock until none is
-// left, rendering each position's file into its canvas.
-void ThumbnailWorker(AppState& state);
+// left, rendering each position's file (pageNames, in page order) into its canvas.
+void ThumbnailWorker(PageState& state, const QStringList& pageNames);

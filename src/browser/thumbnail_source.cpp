@@ -2,8 +2,8 @@
 
 #include <QFile>
 
-#include "browser/folder_listing.h"
 #include "converter/converter.h"
+#include "core/qt_text.h"
 
 namespace {
 
@@ -24,9 +24,9 @@ bool NeedsScratchJpeg(const QString& name) {
 
 QByteArray ReadThumbnailBytes(const QString& folder, const QString& name,
                               const QString& scratchFolder) {
-    const QString source = JoinPath(folder, name);
+    const QString source = core::JoinPath(folder, name);
     if (!NeedsScratchJpeg(name)) return ReadWholeFile(source);
-    const QString scratch = JoinPath(scratchFolder, name + QStringLiteral("_temp.jpg"));
+    const QString scratch = core::JoinPath(scratchFolder, name + QStringLiteral("_temp.jpg"));
     varnel::ConvertToJpeg(QFile::encodeName(source).toStdString(),
                           QFile::encodeName(scratch).toStdString(), false, 100, true, 0);
     QByteArray bytes = ReadWholeFile(scratch);

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "core/paths.h"
+
 namespace varnel {
 namespace {
 
@@ -15,18 +17,6 @@ namespace {
 thread_local long long writeBudget = -1;
 
 std::atomic<unsigned> temporaryCounter{0};
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // An existing target must be a regular file that somebody may write and that we may write.
 bool TargetWritable(const std::string& target, mode_t& mode, bool& exists) {
@@ -56,7 +46,7 @@ bool TargetFile::Create(const std::string& target) {
     mode_t mode = 0;
     bool exists = false;
     if (!TargetWritable(target, mode, exists)) return false;
-    const std::string prefix = FolderOf(target) + "/." + BaseOf(target) + ".";
+    const std::string prefix = core::FolderOf(target) + "/." + core::FileNameOf(target) + ".";
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temporary_ = prefix + std::to_string(::getpid()) + "-" +
                      std::to_string(temporaryCounter.fetch_add(1)) + ".tmp";

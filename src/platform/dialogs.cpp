@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "core/qt_text.h"
 #include "platform/file_system.h"
 
 namespace platform {
@@ -45,7 +46,7 @@ class QtDialogs final : public Dialogs {
 
     QString browseFolder(QWidget* owner, const QString& title) override {
         const QString chosen = QFileDialog::getExistingDirectory(owner, title);
-        return chosen.isEmpty() ? QString() : WithoutTrailingSlash(chosen);
+        return chosen.isEmpty() ? QString() : core::WithoutTrailingSlash(chosen);
     }
 };
 

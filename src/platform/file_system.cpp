@@ -8,12 +8,9 @@
 #include <QScreen>
 #include <QStandardPaths>
 
-namespace platform {
+#include "core/qt_text.h"
 
-QString WithoutTrailingSlash(QString path) {
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-    return path;
-}
+namespace platform {
 
 bool CanEnterDirectory(const QString& path) {
     if (path.isEmpty()) return false;
@@ -28,7 +25,7 @@ QString ProgramFolder() {
 QString SystemTempFolder() {
     QString folder = qEnvironmentVariable("TMPDIR");
     if (folder.isEmpty()) folder = QStringLiteral("/tmp");
-    return WithoutTrailingSlash(folder);
+    return core::WithoutTrailingSlash(folder);
 }
 
 QString DocumentsFolder() {

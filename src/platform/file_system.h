@@ -5,9 +5,6 @@
 
 namespace platform {
 
-// A folder path without trailing "/" (the root "/" stays as it is).
-QString WithoutTrailingSlash(QString path);
-
 // True when path names a directory that can be entered (listed and searched).
 bool CanEnterDirectory(const QString& path);
 

@@ -67,13 +67,6 @@ TEST(FolderListing, EmptyMissingOrUnopenedFolderGivesNothing) {
     EXPECT_TRUE(ListFolderImages(vanished, ListAll, {}).isEmpty());
 }
 
-TEST(FolderListing, PathsJoinWithOneSlash) {
-    EXPECT_EQ(JoinPath("/", "a.jpg"), "/a.jpg");
-    EXPECT_EQ(JoinPath("/home/u", "a.jpg"), "/home/u/a.jpg");
-    EXPECT_EQ(FolderWithoutTrailingSlash("/home/u/"), "/home/u");
-    EXPECT_EQ(FolderWithoutTrailingSlash("/"), "/");
-}
-
 TEST(Targets, ChosenInChoiceOrderOrUnchosenInListingOrder) {
     TestFolder folder;
     for (const char* name : {"a.jpg", "b.jpg", "c.png", "d.gif"}) folder.write(name);
@@ -98,7 +91,6 @@ TEST(Targets, ChosenInChoiceOrderOrUnchosenInListingOrder) {
 }  // namespace
 
 #include "browser/preview_placement.h"
-#include "browser/text_rules.h"
 
 namespace {
 
@@ -119,12 +111,6 @@ TEST(PreviewPlacement, FollowsPointerAndStaysInsideFrame) {
         EXPECT_EQ(PreviewTopLeft(c.pointer, frame, box), c.expected)
             << c.pointer.x() << "," << c.pointer.y();
     }
-}
-
-TEST(TextRules, TrimsOrdinaryAndFullWidthSpacesOnly) {
-    EXPECT_EQ(TrimSpaces(QStringLiteral(" \u3000/a b/\u3000 ")), QStringLiteral("/a b/"));
-    EXPECT_EQ(TrimSpaces(QStringLiteral("\t/a\n")), QStringLiteral("\t/a\n"));
-    EXPECT_EQ(TrimSpaces(QStringLiteral("\u3000 ")), QString());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 // Records what a load does to the window, and the load counter at each step.
 struct RecordingView final : PageView {
-    AppState* state = nullptr;
+    PageState* state = nullptr;
     QString pageLabel, status;
     int counterAtBegin = -1, counterWhenStatusHidden = -1, counterAtFinish = -1;
     bool statusShown = false;
@@ -41,7 +41,7 @@ struct RecordingView final : PageView {
 class PageLoaderTest : public ::testing::Test {
   protected:
     TestFolder folder, scratch;
-    AppState state;
+    PageState state;
     RecordingView view;
 
     void SetUp() override {

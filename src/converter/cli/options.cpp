@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "converter/converter.h"
+#include "core/paths.h"
 
 namespace varnel {
 namespace {
@@ -42,12 +43,12 @@ const char* Extension(CliFormat format) {
     return ".tif";
 }
 
-std::string BaseName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const auto dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return name;
+// The output's base name: the source's name without its extension; a hidden
+// file's name such as ".png" is kept whole.
+std::string OutputBase(const std::string& path) {
+    const std::string name = core::FileNameOf(path);
+    std::string base = core::BaseName(name);
+    return base.empty() ? name : base;
 }
 
 }  // namespace
@@ -113,7 +114,7 @@ std::vector<std::pair<std::string, std::string>> CliJobs(const CliOptions& optio
         if (!options.outputFolder.empty()) {
             target = options.outputFolder;
             if (target.back() != '/') target += '/';
-            target += BaseName(source) + Extension(options.format);
+            target += OutputBase(source) + Extension(options.format);
         }
         jobs.emplace_back(source, target);
     }

@@ -1,0 +1,15 @@
+#pragma once
+
+class BatchHost;
+
+namespace fileops {
+
+// The four file operations as the main window's buttons start them; each works
+// on host.collectTargets() and reports through the platform's dialogs.
+void CopyTargets(BatchHost& host);
+void MoveTargets(BatchHost& host);
+void DeleteTargets(BatchHost& host);
+// Opens the rename window modally; returns when it has closed.
+void OpenRenameWindow(BatchHost& host);
+
+}  // namespace fileops

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/replaceable.h"
+
+namespace platform {
+
+// The desktop's clipboard (text only).
+class Clipboard {
+  public:
+    virtual ~Clipboard() = default;
+    virtual void setText(const QString& text) = 0;
+};
+
+Replaceable<Clipboard>& clipboardSlot();
+inline Clipboard& clipboard() {
+    return clipboardSlot().get();
+}
+struct ScopedClipboard : Scoped<Clipboard> {
+    explicit ScopedClipboard(Clipboard& replacement) : Scoped(clipboardSlot(), replacement) {}
+};
+
+// Test double: records every text put on the clipboard.
+class RecordingClipboard final : public Clipboard {
+  public:
+    QStringList texts;
+    void setText(const QString& text) override { texts.append(text); }
+};
+
+}  // namespace platform

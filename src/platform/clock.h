@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "platform/replaceable.h"
+
+namespace platform {
+
+// A local date and time to the second: month 1-12, day 1-31, hour 0-23.
+struct LocalTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// The local clock and the millisecond tick count.
+class Clock {
+  public:
+    virtual ~Clock() = default;
+    virtual LocalTime now() = 0;
+    // Milliseconds since an arbitrary start; only differences mean anything.
+    virtual std::uint64_t tickMs() = 0;
+};
+
+Replaceable<Clock>& clockSlot();
+// The installed clock: the system's unless a test replaced it.
+inline Clock& localClock() {
+    return clockSlot().get();
+}
+struct ScopedClock : Scoped<Clock> {
+    explicit ScopedClock(Clock& replacement) : Scoped(clockSlot(), replacement) {}
+};
+
+// Test double: answers each reading of now() from the queue, repeating the last
+// answer once the queue is down to one; counts the readings. tickMs() counts up
+// by one at every call.
+class ScriptedClock final : public Clock {
+  public:
+    std::deque<LocalTime> readings{LocalTime{2026, 3, 5, 9, 5, 7}};
+    int nowCalls = 0;
+    std::uint64_t ticks = 0;
+
+    LocalTime now() override {
+        ++nowCalls;
+        const LocalTime reading = readings.front();
+        if (readings.size() > 1) readings.pop_front();
+        return reading;
+    }
+    std::uint64_t tickMs() override { return ++ticks; }
+};
+
+}  // namespace platform
