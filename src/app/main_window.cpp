@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QMenu>
 #include <QStyle>
 #include <QToolBar>
@@ -26,6 +27,7 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     ui_->chosenList->setColumnWidth(0, 147);
+    ui_->chosenList->header()->setSectionsClickable(true);
     ui_->previewBox->raise();
     ui_->statusLabel->raise();
     createMenus();
@@ -179,6 +181,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return false;  // the key is processed normally too
     }
     if (watched == ui_->thumbList->viewport()) return filterThumbList(event);
+    if (watched == ui_->thumbList && event->type() == QEvent::KeyPress) {
+        // Enter activates the selected item, as a click on it does.
+        const int k = static_cast<QKeyEvent*>(event)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) ShowPreview();
+        return false;
+    }
     if (watched == ui_->chosenList->viewport() || watched == ui_->chosenList) {
         return filterChosenList(event);
     }

@@ -106,6 +106,8 @@ class MainWindow : public QWidget, public BatchHost {
     void trackMinimized();
 
     bool takeHotKey(QObject* watched, QKeyEvent* key);
+    // True for the window itself, its controls and its popup menus.
+    bool ownsWidget(const QWidget* widget) const;
     bool filterThumbList(QEvent* event);
     bool filterChosenList(QEvent* event);
     void setHotItem(QListWidgetItem* item);

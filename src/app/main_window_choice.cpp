@@ -108,7 +108,9 @@ bool MainWindow::filterChosenList(QEvent* event) {
         const QString name = topSelectedChosenName();
         if (!name.isEmpty()) OpenInDefaultApp(name);
     } else if (event->type() == QEvent::KeyRelease) {
+        // A held key repeats its press and release; it is released once.
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->isAutoRepeat()) return false;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             const QString name = topSelectedChosenName();
             if (!name.isEmpty()) OpenInDefaultApp(name);

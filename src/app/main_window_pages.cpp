@@ -106,6 +106,7 @@ void MainWindow::RegisterPageHotKeys() {
 void MainWindow::UnregisterPageHotKeys() {
     for (int& id : state_.hotKeyIds) {
         if (id != 0) hotKeys_.Unregister(id);
+        id = 0;
     }
 }
 
@@ -120,10 +121,11 @@ void MainWindow::OnHotKey(int id) {
 }
 
 // The page keys, pressed without Shift, Ctrl, Alt or Meta while this window is the
-// active one, turn pages before any control of the window sees them.
+// active one, turn pages before any control of the window sees them; that holds
+// for the window's own popup menus too, which do not take the activation away.
 bool MainWindow::takeHotKey(QObject* watched, QKeyEvent* key) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr || widget->window() != this) return false;
+    if (widget == nullptr || !ownsWidget(widget)) return false;
     if (QApplication::activeWindow() != this || isMinimized()) return false;
     const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
     if (modifiers != Qt::NoModifier) return false;
@@ -131,6 +133,16 @@ bool MainWindow::takeHotKey(QObject* watched, QKeyEvent* key) {
     if (id == 0) return false;
     OnHotKey(id);
     return true;
+}
+
+bool MainWindow::ownsWidget(const QWidget* widget) const {
+    const QWidget* top = widget->window();
+    if (top == this) return true;
+    if (!top->windowFlags().testFlag(Qt::Popup)) return false;
+    for (const QWidget* w = top; w != nullptr; w = w->parentWidget()) {
+        if (w == this) return true;
+    }
+    return false;
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -300,6 +300,49 @@ TEST_F(BrowseWindowTest, HotKeysTurnPagesWhileTheWindowIsActive) {
     EXPECT_EQ(state.currentPage, 2);
 }
 
+TEST_F(BrowseWindowTest, ReleasedHotKeysReadZero) {
+    ASSERT_NE(state.hotKeyIds[0], 0);
+    window.UnregisterPageHotKeys();
+    EXPECT_EQ(state.hotKeyIds, (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(window.hotKeys().IdFor(Qt::Key_W), 0);
+}
+
+TEST_F(BrowseWindowTest, PageKeysTurnPagesWhileAPopupMenuIsOpen) {
+    Open(45);
+    window.helpMenu()->popup(window.mapToGlobal(QPoint(100, 100)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.helpMenu()));
+    QTest::keyClick(window.helpMenu(), Qt::Key_S);
+    WaitIdle();
+    EXPECT_EQ(state.currentPage, 1);
+    QTest::keyClick(window.helpMenu(), Qt::Key_Up);
+    WaitIdle();
+    EXPECT_EQ(state.currentPage, 0);
+    window.helpMenu()->hide();
+}
+
+TEST_F(BrowseWindowTest, EnterShowsThePreviewAndHeldEnterOpensOnce) {
+    Open(3);
+    QListWidget& list = *ui.thumbList;
+    list.setFocus();
+    list.setCurrentRow(2);
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_TRUE(ui.previewBox->isVisible()) << "Enter activates the selected thumbnail";
+
+    window.UpdateChosenList("f01.jpg", true);
+    ui.chosenList->topLevelItem(0)->setSelected(true);
+    ui.chosenList->setFocus();
+    // A held key repeats its press and release; only the real release counts.
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", true);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r", true);
+        QApplication::sendEvent(ui.chosenList, &press);
+        QApplication::sendEvent(ui.chosenList, &release);
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    QTest::keyRelease(ui.chosenList, Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList{folder.file("f01.jpg")});
+}
+
 TEST_F(BrowseWindowTest, TakenHotKeyGetsIdZeroAndTypesNormally) {
     Open(25);
     QWidget other;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -73,6 +74,7 @@ TEST_F(MainWindowTest, FormMatchesTheLayout) {
     EXPECT_FALSE(window.form().unchosenCheck->isChecked());
     EXPECT_EQ(window.form().chosenList->headerItem()->text(0), QStringLiteral("名称"));
     EXPECT_EQ(window.form().chosenList->columnWidth(0), 147);
+    EXPECT_TRUE(window.form().chosenList->header()->sectionsClickable());
     ASSERT_NE(window.selectMenu(), nullptr);
     EXPECT_EQ(window.selectMenu()->actions().size(), 2);
     EXPECT_EQ(window.helpMenu()->actions().size(), 3);
