@@ -67,7 +67,9 @@ bool PcxReader::Recognise(const std::string& path, RasterImage& image) {
     bitsPerPixel_ = planes_ * h[3];
     bytesPerLine_ = Le16(&h[66]);
     fileSize_ = FileSize(file_.get());
-    if ((bitsPerPixel_ != 8 && bitsPerPixel_ != 24) || fileSize_ < 0) return false;
+    // Only whole bytes per plane are decoded: 1 plane of 8 bits (palette) or 3 (red, green, blue).
+    // Planes of fewer bits (8 x 1, 4 x 2, ...) would need unpacking; they are refused.
+    if (h[3] != 8 || (planes_ != 1 && planes_ != 3) || fileSize_ < 0) return false;
     image_ = &image;
     return true;
 }

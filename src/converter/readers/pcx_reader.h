@@ -1,5 +1,6 @@
-// PcxReader: run-length encoded PCX with 8 bits per pixel (one byte per pixel after a line is
-// decoded, 256-entry palette at the end of the file) or 24 bits (red, green and blue planes).
+// PcxReader: run-length encoded PCX of 1 plane x 8 bits (one byte per pixel after a line is
+// decoded, 256-entry palette at the end of the file) or 3 planes x 8 bits (red, green and blue
+// planes). Other layouts (8 planes x 1 bit, 4 x 2, ...) are not recognised.
 // A file whose data runs out before the last line is complete is refused, as is one whose bytes
 // per line cannot hold its width.
 #pragma once

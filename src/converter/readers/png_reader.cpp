@@ -7,6 +7,11 @@
 namespace varnel {
 namespace {
 
+constexpr int kPngSignatureBytes = 8;
+
+// libpng sessions started by the calling thread; see PngDecodersStarted.
+thread_local int decodersStarted = 0;
+
 void ReadData(png_structp png, png_bytep data, size_t size) {
     if (std::fread(data, 1, size, static_cast<std::FILE*>(png_get_io_ptr(png))) != size) {
         png_error(png, "reading png image error");
@@ -32,15 +37,18 @@ struct PngDecompressor {
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     PngHeader header;
 
+    PngDecompressor() { ++decodersStarted; }
     ~PngDecompressor() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
 namespace {
 
 // Protects png_read_info. Only trivially destructible locals may live in this frame.
+// The signature has already been read and checked.
 bool ReadHeader(png_structp png, png_infop info, std::FILE* file, PngHeader* header) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, file, ReadData);
+    png_set_sig_bytes(png, kPngSignatureBytes);
     png_read_info(png, info);
     png_get_IHDR(png, info, &header->width, &header->height, &header->bitDepth, &header->colourType,
                  nullptr, nullptr, nullptr);
@@ -100,6 +108,10 @@ int PaletteCount(png_structp png, png_infop info) {
 
 }  // namespace
 
+int PngDecodersStarted() {
+    return decodersStarted;
+}
+
 PngReader::PngReader() = default;
 PngReader::~PngReader() = default;
 
@@ -107,7 +119,12 @@ bool PngReader::Recognise(const std::string& path, RasterImage& image) {
     Close();
     file_ = OpenSource(path);
     if (!file_) return false;
-    std::rewind(file_.get());
+    // Cheap recognition first: only a file with the PNG signature is handed to libpng.
+    png_byte signature[kPngSignatureBytes] = {};
+    if (std::fread(signature, 1, sizeof signature, file_.get()) != sizeof signature ||
+        png_sig_cmp(signature, 0, sizeof signature) != 0) {
+        return false;
+    }
     png_ = std::make_unique<PngDecompressor>();
     PngHeader& header = png_->header;
     if (png_->info == nullptr || !ReadHeader(png_->png, png_->info, file_.get(), &header) ||
@@ -123,14 +140,16 @@ bool PngReader::Decode() {
     if (image_ == nullptr) return false;
     PngHeader& header = png_->header;
     const bool palette = header.colourType == PNG_COLOR_TYPE_PALETTE;
-    bool ok = PixelBytes(header.width, header.height, header.bitsPerPixel) != 0 &&
-              SetTransforms(png_->png, png_->info, &header);
-    const int paletteCount = ok && palette ? PaletteCount(png_->png, png_->info) : 0;
-    ok = ok && paletteCount <= 256 &&
-         image_->Allocate(static_cast<int>(header.width), static_cast<int>(header.height),
-                          header.bitsPerPixel, paletteCount) &&
-         (!palette || CopyPalette(png_->png, png_->info, image_)) &&
-         ReadRows(png_->png, png_->info, header.passes, image_);
+    // The palette is copied as the file holds it, before gamma correction is set up: libpng
+    // corrects its own copy of the entries when the transformations start.
+    const int paletteCount = palette ? PaletteCount(png_->png, png_->info) : 0;
+    const bool ok =
+        PixelBytes(header.width, header.height, header.bitsPerPixel) != 0 && paletteCount <= 256 &&
+        image_->Allocate(static_cast<int>(header.width), static_cast<int>(header.height),
+                         header.bitsPerPixel, paletteCount) &&
+        (!palette || CopyPalette(png_->png, png_->info, image_)) &&
+        SetTransforms(png_->png, png_->info, &header) &&
+        ReadRows(png_->png, png_->info, header.passes, image_);
     Close();
     return ok;
 }

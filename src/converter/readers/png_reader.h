@@ -15,6 +15,10 @@ namespace varnel {
 
 struct PngDecompressor;
 
+// Number of libpng read sessions the calling thread has started; files without the PNG signature
+// never start one.
+int PngDecodersStarted();
+
 class PngReader : public ImageReader {
   public:
     PngReader();
