@@ -19,11 +19,32 @@ bool TiffReader::Recognise(const std::string& path, RasterImage& image) {
     return true;
 }
 
+namespace {
+
+// Largest raw tile buffer the reader hands libtiff; larger uncompressed tiles are refused.
+constexpr tmsize_t kMaxRawTileBytes = tmsize_t{256} << 20;
+
+}  // namespace
+
+// libtiff (4.5.0) refuses the first uncompressed tile of a file it reads without a mapping unless
+// its raw buffer holds exactly one tile, but sizes that buffer itself in whole KiB. Giving it a
+// buffer of exactly one tile lets such files decode; tiles whose data is larger are still refused.
+bool TiffReader::PrepareRawTileBuffer() {
+    if (!TIFFIsTiled(tif_.get())) return true;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif_.get(), TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_NONE) return true;
+    const tmsize_t tileBytes = TIFFTileSize(tif_.get());
+    if (tileBytes <= 0 || tileBytes > kMaxRawTileBytes) return false;
+    rawTile_.assign(static_cast<std::size_t>(tileBytes), 0);
+    return TIFFReadBufferSetup(tif_.get(), rawTile_.data(), tileBytes) != 0;
+}
+
 bool TiffReader::Decode() {
     if (image_ == nullptr) return false;
     const std::size_t rasterBytes = PixelBytes(width_, height_, 32);
     BackingStore raster;
-    bool ok = rasterBytes != 0 &&
+    bool ok = rasterBytes != 0 && PrepareRawTileBuffer() &&
               image_->Allocate(static_cast<int>(width_), static_cast<int>(height_), 24, 0) &&
               raster.Allocate(rasterBytes) &&
               TIFFReadRGBAImage(tif_.get(), width_, height_,
@@ -46,7 +67,8 @@ bool TiffReader::Decode() {
 }
 
 void TiffReader::Close() {
-    tif_.reset();
+    tif_.reset();  // before the raw tile buffer it may use
+    rawTile_.clear();
     image_ = nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "converter/image_reader.h"
 #include "converter/tiff_support.h"
@@ -17,6 +18,9 @@ class TiffReader : public ImageReader {
     void Close() override;
 
   private:
+    bool PrepareRawTileBuffer();
+
+    std::vector<std::uint8_t> rawTile_;  // lent to libtiff: outlives tif_
     TiffErrors errors_;
     TiffHandle tif_;
     RasterImage* image_ = nullptr;
