@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 
 namespace varnel {
 namespace {
@@ -26,6 +28,19 @@ std::string FolderOf(const std::string& path) {
 std::string BaseOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The temporary file's name: "." + the target's name + tag, the target's name shortened (never
+// inside a UTF-8 character) so that the whole stays within NAME_MAX bytes: whenever the target's
+// own name fits, so does its temporary file's.
+std::string TemporaryName(const std::string& base, const std::string& tag) {
+    const std::size_t room = NAME_MAX - 1 - std::min<std::size_t>(tag.size(), NAME_MAX - 1);
+    std::size_t keep = std::min(base.size(), room);
+    while (keep > 0 && keep < base.size() &&
+           (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) {
+        --keep;  // base[keep] continues a character: cut before that character
+    }
+    return "." + base.substr(0, keep) + tag;
 }
 
 // An existing target must be a regular file that somebody may write and that we may write.
@@ -56,10 +71,12 @@ bool TargetFile::Create(const std::string& target) {
     mode_t mode = 0;
     bool exists = false;
     if (!TargetWritable(target, mode, exists)) return false;
-    const std::string prefix = FolderOf(target) + "/." + BaseOf(target) + ".";
+    const std::string folder = FolderOf(target);
+    const std::string base = BaseOf(target);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temporary_ = prefix + std::to_string(::getpid()) + "-" +
-                     std::to_string(temporaryCounter.fetch_add(1)) + ".tmp";
+        const std::string tag = "." + std::to_string(::getpid()) + "-" +
+                                std::to_string(temporaryCounter.fetch_add(1)) + ".tmp";
+        temporary_ = folder + "/" + TemporaryName(base, tag);
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST) break;
     }

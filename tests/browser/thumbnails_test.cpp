@@ -169,4 +169,18 @@ TEST(ThumbnailSource, ExactLowerCaseExtensionsAreConvertedFirst) {
         << "a missing scratch folder leaves the slot empty";
 }
 
+// Names near the 255-byte limit: the target's temporary file and the scratch JPEG must both fit.
+TEST(ThumbnailSource, LongNamesStillGetAScratchJpeg) {
+    TestFolder folder, scratch;
+    const QByteArray png = Encoded(Solid(8, 8, Qt::blue), "PNG");
+    for (const QString& name : {QString(75, QChar(0x56FE)) + QStringLiteral(".png"),
+                                QString(247, QLatin1Char('a')) + QStringLiteral(".tiff")}) {
+        folder.write(name, png);
+        const QByteArray bytes = ReadThumbnailBytes(folder.path(), name, scratch.path());
+        ASSERT_GT(bytes.size(), 2) << name.size() << " characters";
+        EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xD8"));
+        EXPECT_TRUE(QDir(scratch.path()).isEmpty());
+    }
+}
+
 }  // namespace
