@@ -9,7 +9,7 @@
 
 #include "converter/converter.h"
 #include "converter/decode.h"
-#include "converter/target_file.h"
+#include "target_file.h"
 #include "fixtures.h"
 
 namespace varnel {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "converter/decode.h"
-#include "converter/readers/pcx_reader.h"
-#include "converter/readers/photocd_reader.h"
-#include "converter/readers/png_reader.h"
 #include "fixtures.h"
+#include "readers/pcx_reader.h"
+#include "readers/photocd_reader.h"
+#include "readers/png_reader.h"
 
 namespace varnel {
 namespace {
@@ -229,6 +229,27 @@ TEST(ReadersTest, DecodeImageFileOverCraftedFiles) {
             EXPECT_EQ(test::Pixels(d.image), c.pixels);
         }
     }
+    EXPECT_EQ(dir.BackingFiles(), 0);
+}
+
+// PCX bytes in memory decode exactly as the same bytes in a file.
+TEST(ReadersTest, PcxFromMemoryMatchesPcxFromFile) {
+    test::TempDir dir;
+    int compared = 0;
+    for (const ReaderCase& c : Cases()) {
+        if (std::string(c.name).rfind("pcx", 0) != 0) continue;
+        SCOPED_TRACE(c.name);
+        ++compared;
+        const Decoded file = DecodeBytes(dir, c.file);
+        RasterImage memory;
+        EXPECT_EQ(DecodePcxMemory(c.file.data(), c.file.size(), memory), file.result);
+        EXPECT_EQ(memory.bitsPerPixel(), file.image.bitsPerPixel());
+        EXPECT_EQ(test::Pixels(memory), test::Pixels(file.image));
+        if (file.result == ConvertOk && file.image.paletteCount() > 0) {
+            EXPECT_EQ(memory.palette()[200].green, file.image.palette()[200].green);
+        }
+    }
+    EXPECT_GE(compared, 8);
     EXPECT_EQ(dir.BackingFiles(), 0);
 }
 

@@ -1,4 +1,4 @@
-#include "converter/writers/bmp_writer.h"
+#include "writers/bmp_writer.h"
 
 #include <array>
 #include <cstdint>

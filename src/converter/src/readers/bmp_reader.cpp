@@ -1,4 +1,4 @@
-#include "converter/readers/bmp_reader.h"
+#include "readers/bmp_reader.h"
 
 #include <algorithm>
 #include <cstdint>

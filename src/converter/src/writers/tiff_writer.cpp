@@ -1,11 +1,11 @@
-#include "converter/writers/tiff_writer.h"
+#include "writers/tiff_writer.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
-#include "converter/tiff_support.h"
+#include "tiff_support.h"
 
 namespace varnel {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/image_reader.h"
-#include "converter/tiff_support.h"
+#include "image_reader.h"
+#include "tiff_support.h"
 
 namespace varnel {
 

@@ -3,13 +3,15 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <memory>
 
-#include "converter/readers/bmp_reader.h"
-#include "converter/readers/jpeg_reader.h"
-#include "converter/readers/pcx_reader.h"
-#include "converter/readers/photocd_reader.h"
-#include "converter/readers/png_reader.h"
-#include "converter/readers/tiff_reader.h"
+#include "reader_table.h"
+#include "readers/bmp_reader.h"
+#include "readers/jpeg_reader.h"
+#include "readers/pcx_reader.h"
+#include "readers/photocd_reader.h"
+#include "readers/png_reader.h"
+#include "readers/tiff_reader.h"
 
 namespace varnel {
 namespace {
@@ -61,6 +63,24 @@ ConvertResult DecodeImageFile(const std::string& path, RasterImage& image) {
         return ConvertUnreadable;
     }
     return ConvertUnreadable;
+}
+
+ConvertResult DecodePcxMemory(const std::uint8_t* data, std::size_t size, RasterImage& image) {
+    image.Release();
+    PcxLayout layout;
+    const long long fileSize = static_cast<long long>(size);
+    if (data == nullptr || fileSize < kPcxHeaderBytes || !ParsePcxHeader(data, layout)) {
+        return ConvertUnreadable;
+    }
+    const long long dataBytes = PcxDataBytes(layout, fileSize);
+    if (!AllocatePcxImage(layout, dataBytes, image)) return ConvertUnreadable;
+    if (layout.bitsPerPixel == 8) SetPcxPalette(data + size - kPcxPaletteBytes, image);
+    if (!DecodePcxData(layout, data + kPcxHeaderBytes, static_cast<std::size_t>(dataBytes),
+                       image)) {
+        image.Release();
+        return ConvertUnreadable;
+    }
+    return ConvertOk;
 }
 
 }  // namespace varnel

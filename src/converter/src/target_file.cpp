@@ -1,4 +1,4 @@
-#include "converter/target_file.h"
+#include "target_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
-#include "converter/writers/png_writer.h"
+#include "writers/png_writer.h"
 
 #include <png.h>
 
-#include "converter/png_error.h"
+#include "png_error.h"
 
 namespace varnel {
 namespace {

@@ -1,8 +1,8 @@
-#include "converter/readers/png_reader.h"
+#include "readers/png_reader.h"
 
 #include <png.h>
 
-#include "converter/png_error.h"
+#include "png_error.h"
 
 namespace varnel {
 namespace {

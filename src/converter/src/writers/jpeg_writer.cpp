@@ -1,8 +1,8 @@
-#include "converter/writers/jpeg_writer.h"
+#include "writers/jpeg_writer.h"
 
 #include <array>
 
-#include "converter/jpeg_error.h"
+#include "jpeg_error.h"
 
 namespace varnel {
 

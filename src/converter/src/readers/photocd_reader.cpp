@@ -1,4 +1,4 @@
-#include "converter/readers/photocd_reader.h"
+#include "readers/photocd_reader.h"
 
 #include <algorithm>
 #include <cmath>

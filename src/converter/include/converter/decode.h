@@ -1,11 +1,11 @@
 // The decoding core: any supported picture file into a RasterImage.
 #pragma once
 
-#include <memory>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "converter/converter.h"
-#include "converter/image_reader.h"
 #include "converter/raster_image.h"
 
 namespace varnel {
@@ -16,9 +16,8 @@ namespace varnel {
 // offered to a later reader).
 ConvertResult DecodeImageFile(const std::string& path, RasterImage& image);
 
-// The readers in the order DecodeImageFile tries them; index 0..ReaderCount()-1.
-int ReaderCount();
-std::unique_ptr<ImageReader> MakeReader(int index);
-const char* ReaderName(int index);
+// Decodes the bytes of a PCX file held in memory by the PCX reader's rules, without touching the
+// file system. Returns ConvertOk with the picture in image, else ConvertUnreadable (image empty).
+ConvertResult DecodePcxMemory(const std::uint8_t* data, std::size_t size, RasterImage& image);
 
 }  // namespace varnel

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "converter/image_writer.h"
+#include "image_writer.h"
 #include "converter/raster_image.h"
-#include "converter/target_file.h"
+#include "target_file.h"
 
 namespace varnel {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "converter/image_reader.h"
-#include "converter/readers/source_file.h"
+#include "image_reader.h"
+#include "readers/source_file.h"
 
 namespace varnel {
 

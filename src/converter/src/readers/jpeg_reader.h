@@ -1,17 +1,18 @@
-// JpegReader: files starting with FF D8, decoded by libjpeg with its default parameters into
-// 24-bit RGB (three components) or 8-bit grey (one component). Other component counts (CMYK)
+// JpegReader: files starting with FF D8, decoded by JpegDecoder (libjpeg with its default
+// parameters, the converter's scan and pixel limits) into 24-bit RGB (three components) or 8-bit
+// grey (one component). Other component counts (CMYK)
 // and data precisions other than 8 bits are not recognised.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "converter/image_reader.h"
-#include "converter/readers/source_file.h"
+#include "image_reader.h"
+#include "readers/source_file.h"
 
 namespace varnel {
 
-struct JpegDecompressor;
+class JpegDecoder;
 
 class JpegReader : public ImageReader {
   public:
@@ -25,7 +26,7 @@ class JpegReader : public ImageReader {
   private:
     UniqueFile file_;
     RasterImage* image_ = nullptr;
-    std::unique_ptr<JpegDecompressor> decompressor_;
+    std::unique_ptr<JpegDecoder> decoder_;
 };
 
 }  // namespace varnel

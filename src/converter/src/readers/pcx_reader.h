@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "converter/image_reader.h"
-#include "converter/readers/source_file.h"
+#include "image_reader.h"
+#include "readers/source_file.h"
 
 namespace varnel {
 
@@ -25,6 +25,31 @@ bool DecodePcxLine(const std::uint8_t*& in, const std::uint8_t* end, std::uint8_
 void PcxLineToRow(const std::uint8_t* line, int bitsPerPixel, int width, int bytesPerLine,
                   std::uint8_t* row);
 
+inline constexpr long long kPcxHeaderBytes = 128;
+inline constexpr long long kPcxPaletteBytes = 768;
+
+// What the header tells: 8 bits (1 plane) or 24 bits (3 planes), each plane of 8 bits.
+struct PcxLayout {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;  // 8 or 24
+    int planes = 0;
+    int bytesPerLine = 0;  // per plane
+};
+
+// Parses the 128-byte header; false when it is not a PCX layout this reader decodes.
+bool ParsePcxHeader(const std::uint8_t* header, PcxLayout& layout);
+// Bytes of run-length data in a file of fileSize bytes: between the header and the palette.
+long long PcxDataBytes(const PcxLayout& layout, long long fileSize);
+// Allocates the image (a 256-entry palette at 8 bits), refusing first what cannot decode: lines
+// too short for their rows, or dataBytes too few to fill every line even with the longest runs.
+bool AllocatePcxImage(const PcxLayout& layout, long long dataBytes, RasterImage& image);
+// Sets the 256 palette entries from 768 bytes of red, green, blue.
+void SetPcxPalette(const std::uint8_t* entries, RasterImage& image);
+// Decodes the run-length data into the allocated image; false when it runs out.
+bool DecodePcxData(const PcxLayout& layout, const std::uint8_t* data, std::size_t size,
+                   RasterImage& image);
+
 class PcxReader : public ImageReader {
   public:
     bool Recognise(const std::string& path, RasterImage& image) override;
@@ -32,18 +57,12 @@ class PcxReader : public ImageReader {
     void Close() override;
 
   private:
-    bool LineHoldsRow() const;
     bool ReadPalette();
-    bool DecodeLines(const std::uint8_t* data, std::size_t size);
 
     UniqueFile file_;
     RasterImage* image_ = nullptr;
     long long fileSize_ = 0;
-    int width_ = 0;
-    int height_ = 0;
-    int bitsPerPixel_ = 0;  // planes x bits per plane: 8 or 24
-    int planes_ = 0;
-    int bytesPerLine_ = 0;
+    PcxLayout layout_;
 };
 
 }  // namespace varnel

@@ -1,4 +1,4 @@
-#include "converter/readers/tiff_reader.h"
+#include "readers/tiff_reader.h"
 
 #include "converter/backing_store.h"
 
