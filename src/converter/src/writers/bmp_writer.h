@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "image_writer.h"
 #include "converter/raster_image.h"
+#include "image_writer.h"
 #include "target_file.h"
 
 namespace varnel {
