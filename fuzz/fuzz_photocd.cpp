@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/readers/photocd_reader.h"
+#include "readers/photocd_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const struct InputFile {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "converter/decode.h"
+#include "reader_table.h"
 
 namespace {
 

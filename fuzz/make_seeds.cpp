@@ -4,8 +4,8 @@
 #include <string>
 
 #include "../tests/converter/fixtures.h"
-#include "converter/writers/jpeg_writer.h"
-#include "converter/writers/tiff_writer.h"
+#include "writers/jpeg_writer.h"
+#include "writers/tiff_writer.h"
 
 namespace fs = std::filesystem;
 using namespace varnel;

@@ -19,8 +19,9 @@ SCREEN_GAMMA = 2.2
 
 
 def png_gamma_table(data):
-    """The 8-bit correction table libpng applies for a 2.2 screen when the PNG has a gAMA chunk
-    and no sRGB chunk and the product of the gammas differs from 1 by more than 0.05; else None.
+    """The 8-bit correction table libpng applies to colour and grey samples (never to a palette)
+    for a 2.2 screen when the PNG has a gAMA chunk and no sRGB chunk and the product of the
+    gammas differs from 1 by more than 0.05; else None.
     Entries follow libpng's fixed-point arithmetic: exponent 1 / (file gamma x screen gamma)."""
     at, gamma, srgb = 8, None, False
     while at + 8 <= len(data):
@@ -77,8 +78,11 @@ def reference(path, fmt):
                 return "-", "index beyond the palette: the converter reads it as black"
             if fmt == "tiff" and tiff_model_difference(im):
                 return "-", tiff_model_difference(im)
+            palette = im.mode in ("P", "PA")
             rgb = im.convert("RGB")
-            if table is not None:
+            # The converter keeps a palette's colours as the file holds them: gamma corrects only
+            # colour and grey samples.
+            if table is not None and not palette:
                 rgb = rgb.point(table * 3)
     except Exception as error:  # the reference cannot read it: nothing to compare
         return "-", f"Pillow: {type(error).__name__}"

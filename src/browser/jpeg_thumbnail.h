@@ -10,6 +10,10 @@
 // at 1/2, 1/4 or 1/8 scale (the smallest that is still at least the target), and
 // a progressive picture wanted at 1/8 is decoded from its DC scans alone, which
 // is all that scale uses, so its remaining scans are never read. The rest of the
-// way is smooth scaling. Gives a null image for bytes that are not a JPEG picture
-// this path reads (the caller then tries the general decoder).
-QImage DecodeJpegReduced(const QByteArray& bytes, const std::function<QSize(QSize)>& sizeFor);
+// way is smooth scaling. The converter's decoder and guards do the work: pictures
+// above its pixel limit and progressive files of more than 1000 scans are refused,
+// and *refused is then set. Gives a null image for bytes that are not a JPEG
+// picture this path reads (the caller then tries the general decoder) and for
+// refused ones (the caller must not).
+QImage DecodeJpegReduced(const QByteArray& bytes, const std::function<QSize(QSize)>& sizeFor,
+                         bool* refused = nullptr);

@@ -8,8 +8,9 @@
 
 QImage DecodePicture(const QByteArray& bytes, const std::function<QSize(QSize)>& sizeFor) {
     if (bytes.isEmpty()) return {};
-    QImage jpeg = DecodeJpegReduced(bytes, sizeFor);
-    if (!jpeg.isNull()) return jpeg;
+    bool refused = false;
+    QImage jpeg = DecodeJpegReduced(bytes, sizeFor, &refused);
+    if (!jpeg.isNull() || refused) return jpeg;  // a refused JPEG is offered to no other decoder
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -10,6 +11,8 @@
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
 #include "browser/page_loader.h"
+#include "browser/pcx_picture.h"
+#include "browser/picture_decoding.h"
 #include "browser/thumb_canvas.h"
 #include "browser/thumbnail_source.h"
 #include "converter/converter.h"
@@ -132,6 +135,60 @@ TEST(ThumbnailRule, PcxDecodedByTheConverter) {
     EXPECT_EQ(canvas.pixel(55, 55), kBackground) << "2 rows centred at 56..57";
 }
 
+bool AllBackground(const QImage& canvas) {
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (canvas.pixel(x, y) != kBackground) return false;
+        }
+    }
+    return true;
+}
+
+// The 8 x 8 grey progressive JPEG of the crashers folder, sending one block's DC in every one of
+// its 1200 scans of 11 bytes after a 106-byte header, cut down to the given number of scans.
+QByteArray ProgressiveWithScans(int scans) {
+    QFile file(
+        QStringLiteral(VARNEL_TEST_DATA "/converter/crashers/jpeg-1200-progressive-scans.jpg"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray all = file.readAll();
+    return all.left(106 + 11 * scans) + QByteArray("\xFF\xD9", 2);
+}
+
+// Thumbnails and previews use the converter's JPEG guards, and a refused JPEG is handed to no
+// other decoder.
+TEST(ThumbnailRule, JpegGuardsOfTheConverterApply) {
+    const QByteArray allowed = ProgressiveWithScans(1000);
+    ASSERT_FALSE(allowed.isEmpty());
+    const QImage shown = RenderThumbnail(allowed);
+    EXPECT_EQ(qRed(shown.pixel(57, 57)), 128) << "1000 scans: decoded";
+
+    QByteArray huge = allowed;  // the same file claiming 20000 x 20000 pixels
+    huge[76] = huge[78] = char(0x4E);
+    huge[77] = huge[79] = char(0x20);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } refused[] = {
+        {"1001 scans", ProgressiveWithScans(1001)},
+        {"1200 scans", ProgressiveWithScans(1200)},
+        {"above the pixel limit", huge},
+    };
+    for (const auto& c : refused) {
+        EXPECT_TRUE(AllBackground(RenderThumbnail(c.bytes))) << c.what;
+        EXPECT_TRUE(DecodePicture(c.bytes, [](QSize full) { return full; }).isNull()) << c.what;
+    }
+}
+
+TEST(ThumbnailRule, PcxPictureWithoutMemoryGivesNone) {
+    using varnel::test::Bytes;
+    const Bytes pcx = varnel::test::EncodePcx(4, 2, 24, Bytes(4 * 2 * 3, 90));
+    const QByteArray bytes(reinterpret_cast<const char*>(pcx.data()), pcx.size());
+    ASSERT_FALSE(DecodePcxBytes(bytes).isNull());
+    ScopedPictureAllocationFailure noMemory;
+    EXPECT_TRUE(DecodePcxBytes(bytes).isNull());
+    EXPECT_TRUE(AllBackground(RenderThumbnail(bytes)));
+}
+
 TEST(ThumbnailRule, TopLeftColourBecomesTransparent) {
     QImage rendered = Solid(115, 115, QColor(236, 236, 236));
     rendered.setPixel(50, 50, qRgb(1, 2, 3));
@@ -167,6 +224,20 @@ TEST(ThumbnailSource, ExactLowerCaseExtensionsAreConvertedFirst) {
     EXPECT_TRUE(ReadThumbnailBytes(folder.path(), "gone.png", scratch.path()).isEmpty());
     EXPECT_TRUE(ReadThumbnailBytes(folder.path(), "lower.png", folder.file("no-scratch")).isEmpty())
         << "a missing scratch folder leaves the slot empty";
+}
+
+// Names near the 255-byte limit: the target's temporary file and the scratch JPEG must both fit.
+TEST(ThumbnailSource, LongNamesStillGetAScratchJpeg) {
+    TestFolder folder, scratch;
+    const QByteArray png = Encoded(Solid(8, 8, Qt::blue), "PNG");
+    for (const QString& name : {QString(75, QChar(0x56FE)) + QStringLiteral(".png"),
+                                QString(247, QLatin1Char('a')) + QStringLiteral(".tiff")}) {
+        folder.write(name, png);
+        const QByteArray bytes = ReadThumbnailBytes(folder.path(), name, scratch.path());
+        ASSERT_GT(bytes.size(), 2) << name.size() << " characters";
+        EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xD8"));
+        EXPECT_TRUE(QDir(scratch.path()).isEmpty());
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Inputs that once crashed or hung a reader (found by fuzzing). Each must now give a clean result
-// through every operation, and leave no backing file behind.
+// Hostile inputs, and inputs that once crashed or hung a reader (found by fuzzing). Each must give
+// a clean result through every operation, and leave no backing file behind. The folder is never
+// empty: scripts/make-crashers.py writes its seed inputs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,7 +28,7 @@ TEST(CrashersTest, EveryFileGivesACleanResult) {
         EXPECT_EQ(ConvertToPng(path, dir / "out.png", 24), expected) << path;
         EXPECT_EQ(dir.BackingFiles(), 0) << path;
     }
-    std::printf("%d crasher files\n", files);
+    EXPECT_GE(files, 5) << "no inputs in " << folder << ": the check would prove nothing";
 }
 
 }  // namespace

@@ -2,14 +2,15 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <thread>
 
 #include "converter/converter.h"
 #include "converter/decode.h"
-#include "converter/target_file.h"
 #include "fixtures.h"
+#include "target_file.h"
 
 namespace varnel {
 namespace {
@@ -161,6 +162,31 @@ TEST(OperationsTest, ReadOnlyTargetIsRefusedAndKept) {
     struct stat st {};
     ::stat((dir / "target").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0620u);
+}
+
+// Targets whose names come close to the 255-byte limit are written, new or replacing a file.
+TEST(OperationsTest, NamesNearTheLengthLimitAreWritten) {
+    test::TempDir dir;
+    test::WriteBytes(dir / "src.png", SourcePng());
+    std::string chinese;
+    for (int i = 0; i < 83; ++i) chinese += "\xE5\x9B\xBE";  // 图: 3 bytes, 249 in all
+    const std::string names[] = {
+        std::string(251, 'a') + ".png",  // 255 bytes
+        chinese + ".png",                // 253 bytes; cut at a character boundary
+        chinese.substr(0, 75 * 3) + ".jpeg",
+    };
+    for (const Operation& op : Operations()) {
+        for (const std::string& name : names) {
+            for (int round = 0; round < 2; ++round) {  // new, then replacing
+                EXPECT_EQ(op.run(dir / "src.png", dir / name), ConvertOk)
+                    << op.name << " " << name.size() << " bytes, round " << round;
+            }
+            std::vector<std::string> expected{name, "src.png"};
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(dir.Entries(), expected) << op.name << ": no temporary file left";
+            std::filesystem::remove(dir / name);
+        }
+    }
 }
 
 TEST(OperationsTest, FailingWriteLeavesOldTargetIntact) {

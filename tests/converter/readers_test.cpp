@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "converter/decode.h"
-#include "converter/readers/pcx_reader.h"
-#include "converter/readers/photocd_reader.h"
 #include "fixtures.h"
+#include "readers/pcx_reader.h"
+#include "readers/photocd_reader.h"
+#include "readers/png_reader.h"
 
 namespace varnel {
 namespace {
@@ -175,6 +177,18 @@ std::vector<ReaderCase> Cases() {
         Bytes tiny = test::EncodePcx(3, 2, 8, indexes, palette);
         tiny.resize(300);
         add({"pcx shorter than header and palette refused", tiny, ConvertUnreadable});
+        // Layouts other than 1 plane x 8 bits and 3 planes x 8 bits, whose lines this file's
+        // data fills: refused rather than decoded into a wrong picture.
+        const Bytes wide = test::EncodePcx(16, 2, 8, Repeat({7}, 32), palette);
+        for (const auto& [planes, bits, bytesPerLine, xMax] :
+             {std::array{8, 1, 2, 15}, {4, 2, 4, 15}, {2, 4, 8, 15}, {8, 3, 2, 1}}) {
+            Bytes layout = wide;
+            layout[65] = static_cast<std::uint8_t>(planes);
+            layout[3] = static_cast<std::uint8_t>(bits);
+            layout[66] = static_cast<std::uint8_t>(bytesPerLine);
+            layout[8] = static_cast<std::uint8_t>(xMax);
+            cases.push_back({"pcx of other planes x bits refused", layout, ConvertUnreadable});
+        }
         Bytes huge = test::EncodePcx(3, 2, 24, Rgb3x2());
         huge[8] = huge[9] = huge[10] = huge[11] = 0xFF;
         huge[66] = huge[67] = 0xFF;
@@ -215,6 +229,27 @@ TEST(ReadersTest, DecodeImageFileOverCraftedFiles) {
             EXPECT_EQ(test::Pixels(d.image), c.pixels);
         }
     }
+    EXPECT_EQ(dir.BackingFiles(), 0);
+}
+
+// PCX bytes in memory decode exactly as the same bytes in a file.
+TEST(ReadersTest, PcxFromMemoryMatchesPcxFromFile) {
+    test::TempDir dir;
+    int compared = 0;
+    for (const ReaderCase& c : Cases()) {
+        if (std::string(c.name).rfind("pcx", 0) != 0) continue;
+        SCOPED_TRACE(c.name);
+        ++compared;
+        const Decoded file = DecodeBytes(dir, c.file);
+        RasterImage memory;
+        EXPECT_EQ(DecodePcxMemory(c.file.data(), c.file.size(), memory), file.result);
+        EXPECT_EQ(memory.bitsPerPixel(), file.image.bitsPerPixel());
+        EXPECT_EQ(test::Pixels(memory), test::Pixels(file.image));
+        if (file.result == ConvertOk && file.image.paletteCount() > 0) {
+            EXPECT_EQ(memory.palette()[200].green, file.image.palette()[200].green);
+        }
+    }
+    EXPECT_GE(compared, 8);
     EXPECT_EQ(dir.BackingFiles(), 0);
 }
 
@@ -261,6 +296,51 @@ TEST(ReadersTest, PngGammaFollowsSrgbThenGama) {
                 std::floor(255 * std::pow(samples[x] / 255.0, c.exponent) + 0.5);
             EXPECT_NEAR(d.image.Row(0)[x], expected, 1.0) << c.name << " x=" << x;
         }
+    }
+}
+
+// A palette keeps the colours of its PLTE entries whatever the gamma; only colour and grey samples
+// are corrected.
+TEST(ReadersTest, PalettePngKeepsItsRawColoursUnderGama) {
+    test::TempDir dir;
+    auto layout = Png(2, 1, 3, 8, {0, 1});
+    layout.palette = {100, 50, 200, 0, 128, 255};
+    layout.chunks = {{"gAMA", {0, 1, 0x86, 0xA0}}};  // 1.0: corrected for a 2.2 screen
+    const Decoded d = DecodeBytes(dir, test::EncodePng(layout));
+    ASSERT_EQ(d.result, ConvertOk);
+    ASSERT_EQ(d.image.paletteCount(), 2);
+    const auto& p = d.image.palette();
+    EXPECT_EQ(Bytes({p[0].red, p[0].green, p[0].blue, p[1].red, p[1].green, p[1].blue}),
+              Bytes({100, 50, 200, 0, 128, 255}));
+}
+
+// Recognition looks at the 8-byte signature before any libpng state is made.
+TEST(ReadersTest, PngReaderHandsOnlySignedFilesToLibpng) {
+    test::TempDir dir;
+    const Bytes png = test::EncodePng(Png(3, 2, 2, 8, Rgb3x2()));
+    Bytes asciiMangled = png;
+    asciiMangled[4] = '\n';  // CR LF turned into LF LF
+    const struct Case {
+        const char* name;
+        Bytes file;
+        bool recognised;
+        int libpngSessions;
+    } cases[] = {
+        {"png", png, true, 1},
+        {"signature alone: libpng finds no header", Bytes(png.begin(), png.begin() + 8), false, 1},
+        {"signature cut short", Bytes(png.begin(), png.begin() + 7), false, 0},
+        {"signature mangled", asciiMangled, false, 0},
+        {"bmp", test::EncodeBmp(Bmp(3, 2)), false, 0},
+        {"empty", Bytes{}, false, 0},
+    };
+    for (const Case& c : cases) {
+        test::WriteBytes(dir / "f", c.file);
+        const int before = PngDecodersStarted();
+        RasterImage image;
+        PngReader reader;
+        EXPECT_EQ(reader.Recognise(dir / "f", image), c.recognised) << c.name;
+        reader.Close();
+        EXPECT_EQ(PngDecodersStarted() - before, c.libpngSessions) << c.name;
     }
 }
 

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "converter/decode.h"
-#include "converter/writers/bmp_writer.h"
-#include "converter/writers/jpeg_writer.h"
-#include "converter/writers/png_writer.h"
-#include "converter/writers/tiff_writer.h"
 #include "fixtures.h"
+#include "writers/bmp_writer.h"
+#include "writers/jpeg_writer.h"
+#include "writers/png_writer.h"
+#include "writers/tiff_writer.h"
 
 namespace varnel {
 namespace {

@@ -1,0 +1,75 @@
+#!/usr/bin/python3
+"""Writes the small hostile inputs of tests/data/converter/crashers/, byte by byte (no imaging
+library needed). Each must end in a clean refusal or a bounded decode.
+
+Usage: scripts/make-crashers.py [DIR]   (default: tests/data/converter/crashers)
+"""
+import struct
+import sys
+from pathlib import Path
+
+
+def segment(marker, payload):
+    return bytes([0xFF, marker]) + struct.pack(">H", len(payload) + 2) + payload
+
+
+def progressive_jpeg(scans):
+    """An 8 x 8 grey progressive JPEG whose one block's DC is sent again in every scan."""
+    out = b"\xFF\xD8"
+    out += segment(0xDB, b"\x00" + b"\x01" * 64)                      # quantisation table 0
+    out += segment(0xC2, struct.pack(">BHHB", 8, 8, 8, 1) + b"\x01\x11\x00")  # SOF2
+    out += segment(0xC4, b"\x00" + b"\x01" + b"\x00" * 15 + b"\x00")  # DC table: '0' -> 0
+    scan = segment(0xDA, b"\x01\x01\x00\x00\x00\x00") + b"\x7F"       # DC first, diff 0
+    return out + scan * scans + b"\xFF\xD9"
+
+
+def pcx_8_planes_1_bit():
+    """16 x 2 pixels in 8 planes of 1 bit: a layout the reader does not decode."""
+    header = bytearray(128)
+    header[0:4] = b"\x0A\x05\x01\x01"                   # maker, version, RLE, 1 bit per plane
+    header[8:12] = struct.pack("<HH", 15, 1)            # Xmax, Ymax
+    header[65] = 8                                       # planes
+    header[66:68] = struct.pack("<H", 2)                # bytes per line per plane
+    data = bytes(range(0, 64, 2))                        # 2 lines x 8 planes x 2 bytes, literals
+    return bytes(header) + data + b"\x0C" + bytes(768)
+
+
+def bmp_huge():
+    """A 58-byte 24-bit BMP claiming 100000 x 100000 pixels."""
+    info = struct.pack("<IiiHHIIiiII", 40, 100000, 100000, 1, 24, 0, 0, 0, 0, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 58, 0, 0, 54) + info + b"\x00" * 4
+
+
+def tiff_huge():
+    """A little-endian grey TIFF claiming 100000 x 100000 pixels in one 16-byte strip."""
+    entries = [  # tag, type (3 short, 4 long), value
+        (256, 4, 100000), (257, 4, 100000), (258, 3, 8), (259, 3, 1), (262, 3, 1),
+        (273, 4, 0), (277, 3, 1), (278, 4, 100000), (279, 4, 16),
+    ]
+    ifd_at = 8
+    data_at = ifd_at + 2 + 12 * len(entries) + 4
+    ifd = struct.pack("<H", len(entries))
+    for tag, kind, value in entries:
+        value = data_at if tag == 273 else value
+        packed = struct.pack("<HI", value, 0)[:4] if kind == 3 else struct.pack("<I", value)
+        ifd += struct.pack("<HHI", tag, kind, 1) + packed
+    return b"II*\x00" + struct.pack("<I", ifd_at) + ifd + b"\x00" * 4 + bytes(range(16))
+
+
+def main():
+    folder = Path(sys.argv[1] if len(sys.argv) > 1 else
+                  Path(__file__).resolve().parents[1] / "tests/data/converter/crashers")
+    many = progressive_jpeg(1200)
+    files = {
+        "jpeg-1200-progressive-scans.jpg": many,
+        "jpeg-progressive-truncated.jpg": progressive_jpeg(40)[:403],
+        "pcx-8-planes-of-1-bit.pcx": pcx_8_planes_1_bit(),
+        "bmp-claims-100000-squared.bmp": bmp_huge(),
+        "tiff-claims-100000-squared.tif": tiff_huge(),
+    }
+    for name, data in files.items():
+        (folder / name).write_bytes(data)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,23 @@
+// The decoding core: any supported picture file into a RasterImage.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "converter/converter.h"
+#include "converter/raster_image.h"
+
+namespace varnel {
+
+// Tries the readers in their fixed order (JPEG, BMP, TIFF, PNG, PCX, Photo CD). Returns ConvertOk
+// with the picture in image; ConvertNoSource when nothing exists at path; ConvertUnreadable when
+// no reader recognises the file or the reader that recognised it fails (a recognised file is never
+// offered to a later reader).
+ConvertResult DecodeImageFile(const std::string& path, RasterImage& image);
+
+// Decodes the bytes of a PCX file held in memory by the PCX reader's rules, without touching the
+// file system. Returns ConvertOk with the picture in image, else ConvertUnreadable (image empty).
+ConvertResult DecodePcxMemory(const std::uint8_t* data, std::size_t size, RasterImage& image);
+
+}  // namespace varnel

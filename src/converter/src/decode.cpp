@@ -1,0 +1,86 @@
+#include "converter/decode.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <memory>
+
+#include "reader_table.h"
+#include "readers/bmp_reader.h"
+#include "readers/jpeg_reader.h"
+#include "readers/pcx_reader.h"
+#include "readers/photocd_reader.h"
+#include "readers/png_reader.h"
+#include "readers/tiff_reader.h"
+
+namespace varnel {
+namespace {
+
+struct ReaderEntry {
+    const char* name;
+    std::unique_ptr<ImageReader> (*make)();
+};
+
+template <typename Reader>
+std::unique_ptr<ImageReader> Make() {
+    return std::make_unique<Reader>();
+}
+
+// The one table of readers and their order.
+constexpr std::array<ReaderEntry, 6> kReaders{{
+    {"jpeg", &Make<JpegReader>},
+    {"bmp", &Make<BmpReader>},
+    {"tiff", &Make<TiffReader>},
+    {"png", &Make<PngReader>},
+    {"pcx", &Make<PcxReader>},
+    {"photocd", &Make<PhotoCdReader>},
+}};
+
+}  // namespace
+
+int ReaderCount() {
+    return static_cast<int>(kReaders.size());
+}
+std::unique_ptr<ImageReader> MakeReader(int index) {
+    return kReaders.at(index).make();
+}
+const char* ReaderName(int index) {
+    return kReaders.at(index).name;
+}
+
+ConvertResult DecodeImageFile(const std::string& path, RasterImage& image) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return ConvertNoSource;
+    for (const ReaderEntry& entry : kReaders) {
+        std::unique_ptr<ImageReader> reader = entry.make();
+        if (!reader->Recognise(path, image)) {
+            reader->Close();
+            continue;
+        }
+        if (reader->Decode()) return ConvertOk;
+        reader->Close();
+        image.Release();
+        return ConvertUnreadable;
+    }
+    return ConvertUnreadable;
+}
+
+ConvertResult DecodePcxMemory(const std::uint8_t* data, std::size_t size, RasterImage& image) {
+    image.Release();
+    PcxLayout layout;
+    const long long fileSize = static_cast<long long>(size);
+    if (data == nullptr || fileSize < kPcxHeaderBytes || !ParsePcxHeader(data, layout)) {
+        return ConvertUnreadable;
+    }
+    const long long dataBytes = PcxDataBytes(layout, fileSize);
+    if (!AllocatePcxImage(layout, dataBytes, image)) return ConvertUnreadable;
+    if (layout.bitsPerPixel == 8) SetPcxPalette(data + size - kPcxPaletteBytes, image);
+    if (!DecodePcxData(layout, data + kPcxHeaderBytes, static_cast<std::size_t>(dataBytes),
+                       image)) {
+        image.Release();
+        return ConvertUnreadable;
+    }
+    return ConvertOk;
+}
+
+}  // namespace varnel

@@ -1,0 +1,69 @@
+// JpegDecoder: the one libjpeg decompressor behind every JPEG decode, with the converter's guards:
+// pictures above kMaxPixels are refused after the header, and a progressive file of more than
+// kMaxJpegScans scans is refused while its scans are read. libjpeg's error exits come back into
+// the step that called the library; no message is printed.
+#pragma once
+
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include <cstdint>
+
+#include "jpeg_error.h"
+
+namespace varnel {
+
+// Beyond this many scans a progressive file is taken as hostile: each scan costs a pass over the
+// whole coefficient buffer.
+inline constexpr int kMaxJpegScans = 1000;
+
+class JpegDecoder {
+  public:
+    JpegDecoder() = default;
+    ~JpegDecoder();
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
+
+    // Reads the header from an open file (stdio source) or from bytes that must outlive the
+    // decoder. False for anything but a JPEG picture within the pixel limit.
+    bool ReadHeader(std::FILE* file);
+    bool ReadHeader(const std::uint8_t* data, std::size_t size);
+
+    // Starts decompression at 1/denominator scale (1, 2, 4 or 8). rgb asks for RGB output also
+    // from grey files. dcOnly (progressive files at 1/8 only) reads just the scans that bring every
+    // component's DC coefficients, which is all that scale uses. False on a library error.
+    bool Start(unsigned denominator, bool rgb, bool dcOnly);
+    // Reads every output row into rowFor(y), which must hold output width x components bytes.
+    template <typename RowFor>
+    bool ReadRows(RowFor rowFor);
+
+    const jpeg_decompress_struct& info() const { return cinfo_; }
+    // True once a step failed on the scan or pixel limit.
+    bool overLimit() const { return overLimit_; }
+    bool progressive() const;
+
+  private:
+    bool ReadRow(JSAMPROW row);
+    bool Create();
+    bool WithinPixelLimit();
+
+    jpeg_decompress_struct cinfo_{};
+    JpegErrorManager error_;
+    jpeg_progress_mgr progress_{};
+    bool created_ = false;
+    bool overLimit_ = false;
+};
+
+template <typename RowFor>
+bool JpegDecoder::ReadRows(RowFor rowFor) {
+    while (cinfo_.output_scanline < cinfo_.output_height) {
+        if (!ReadRow(rowFor(static_cast<int>(cinfo_.output_scanline)))) return false;
+    }
+    return true;
+}
+
+}  // namespace varnel

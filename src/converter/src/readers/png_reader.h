@@ -1,0 +1,37 @@
+// PngReader: PNG files up to 8 bits per sample through libpng. Palette files give 8-bit images
+// with their palette, grey files 8-bit grey (samples below 8 bits expanded to full grey levels;
+// the alpha of grey-with-alpha files is stripped, the grey levels kept unchanged), RGB 24-bit and
+// RGB with alpha 32-bit alpha-red-green-blue. tRNS chunks are ignored. Gamma is corrected to a
+// screen gamma of 2.2 from the file's sRGB or gAMA chunk (0.45455 when it has neither).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "image_reader.h"
+#include "readers/source_file.h"
+
+namespace varnel {
+
+struct PngDecompressor;
+
+// Number of libpng read sessions the calling thread has started; files without the PNG signature
+// never start one.
+int PngDecodersStarted();
+
+class PngReader : public ImageReader {
+  public:
+    PngReader();
+    ~PngReader() override;
+
+    bool Recognise(const std::string& path, RasterImage& image) override;
+    bool Decode() override;
+    void Close() override;
+
+  private:
+    UniqueFile file_;
+    RasterImage* image_ = nullptr;
+    std::unique_ptr<PngDecompressor> png_;
+};
+
+}  // namespace varnel

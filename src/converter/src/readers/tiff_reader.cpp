@@ -1,0 +1,75 @@
+#include "readers/tiff_reader.h"
+
+#include "converter/backing_store.h"
+
+namespace varnel {
+
+bool TiffReader::Recognise(const std::string& path, RasterImage& image) {
+    Close();
+    {
+        TiffOptions options(errors_);
+        // "m": read through ordinary reads, never through a mapping of a file that may change.
+        tif_.reset(TIFFOpenExt(path.c_str(), "rm", options.get()));
+    }
+    if (tif_ == nullptr || !TIFFGetField(tif_.get(), TIFFTAG_IMAGEWIDTH, &width_) ||
+        !TIFFGetField(tif_.get(), TIFFTAG_IMAGELENGTH, &height_) || width_ < 1 || height_ < 1) {
+        return false;
+    }
+    image_ = &image;
+    return true;
+}
+
+namespace {
+
+// Largest raw tile buffer the reader hands libtiff; larger uncompressed tiles are refused.
+constexpr tmsize_t kMaxRawTileBytes = tmsize_t{256} << 20;
+
+}  // namespace
+
+// libtiff (4.5.0) refuses the first uncompressed tile of a file it reads without a mapping unless
+// its raw buffer holds exactly one tile, but sizes that buffer itself in whole KiB. Giving it a
+// buffer of exactly one tile lets such files decode; tiles whose data is larger are still refused.
+bool TiffReader::PrepareRawTileBuffer() {
+    if (!TIFFIsTiled(tif_.get())) return true;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif_.get(), TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_NONE) return true;
+    const tmsize_t tileBytes = TIFFTileSize(tif_.get());
+    if (tileBytes <= 0 || tileBytes > kMaxRawTileBytes) return false;
+    rawTile_.assign(static_cast<std::size_t>(tileBytes), 0);
+    return TIFFReadBufferSetup(tif_.get(), rawTile_.data(), tileBytes) != 0;
+}
+
+bool TiffReader::Decode() {
+    if (image_ == nullptr) return false;
+    const std::size_t rasterBytes = PixelBytes(width_, height_, 32);
+    BackingStore raster;
+    bool ok = rasterBytes != 0 && PrepareRawTileBuffer() &&
+              image_->Allocate(static_cast<int>(width_), static_cast<int>(height_), 24, 0) &&
+              raster.Allocate(rasterBytes) &&
+              TIFFReadRGBAImage(tif_.get(), width_, height_,
+                                reinterpret_cast<uint32_t*>(raster.data()), 0) != 0;
+    if (ok) {
+        const auto* pixels = reinterpret_cast<const uint32_t*>(raster.data());
+        // The raster's rows run bottom to top; alpha is dropped without blending.
+        for (std::uint32_t y = 0; y < height_; ++y) {
+            const uint32_t* in = pixels + std::size_t{height_ - 1 - y} * width_;
+            std::uint8_t* out = image_->Row(static_cast<int>(y));
+            for (std::uint32_t x = 0; x < width_; ++x, out += 3) {
+                out[0] = static_cast<std::uint8_t>(TIFFGetR(in[x]));
+                out[1] = static_cast<std::uint8_t>(TIFFGetG(in[x]));
+                out[2] = static_cast<std::uint8_t>(TIFFGetB(in[x]));
+            }
+        }
+    }
+    Close();
+    return ok;
+}
+
+void TiffReader::Close() {
+    tif_.reset();  // before the raw tile buffer it may use
+    rawTile_.clear();
+    image_ = nullptr;
+}
+
+}  // namespace varnel

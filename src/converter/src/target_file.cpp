@@ -1,0 +1,154 @@
+#include "target_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+
+#include "core/paths.h"
+
+namespace varnel {
+namespace {
+
+// Bytes the calling thread may still write before ScopedWriteFailure makes writes fail; negative
+// means no limit.
+thread_local long long writeBudget = -1;
+
+std::atomic<unsigned> temporaryCounter{0};
+
+// The temporary file's name: "." + the target's name + tag, the target's name shortened (never
+// inside a UTF-8 character) so that the whole stays within NAME_MAX bytes: whenever the target's
+// own name fits, so does its temporary file's.
+std::string TemporaryName(const std::string& base, const std::string& tag) {
+    const std::size_t room = NAME_MAX - 1 - std::min<std::size_t>(tag.size(), NAME_MAX - 1);
+    std::size_t keep = std::min(base.size(), room);
+    while (keep > 0 && keep < base.size() &&
+           (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) {
+        --keep;  // base[keep] continues a character: cut before that character
+    }
+    return "." + base.substr(0, keep) + tag;
+}
+
+// An existing target must be a regular file that somebody may write and that we may write.
+bool TargetWritable(const std::string& target, mode_t& mode, bool& exists) {
+    struct stat st {};
+    exists = ::stat(target.c_str(), &st) == 0;
+    if (!exists) return errno == ENOENT;
+    mode = st.st_mode & 07777;
+    if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) return false;
+    return ::access(target.c_str(), W_OK) == 0;
+}
+
+bool ChargeWrite(std::size_t size) {
+    if (writeBudget < 0) return true;
+    if (static_cast<unsigned long long>(writeBudget) < size) {
+        writeBudget = 0;
+        return false;
+    }
+    writeBudget -= static_cast<long long>(size);
+    return true;
+}
+
+}  // namespace
+
+bool TargetFile::Create(const std::string& target) {
+    Discard();
+    if (target.empty() || target.back() == '/') return false;
+    mode_t mode = 0;
+    bool exists = false;
+    if (!TargetWritable(target, mode, exists)) return false;
+    const std::string folder = core::FolderOf(target);
+    const std::string base = core::FileNameOf(target);
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        const std::string tag = "." + std::to_string(::getpid()) + "-" +
+                                std::to_string(temporaryCounter.fetch_add(1)) + ".tmp";
+        temporary_ = folder + "/" + TemporaryName(base, tag);
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+        temporary_.clear();
+        return false;
+    }
+    if (exists) ::fchmod(fd_, mode);
+    target_ = target;
+    failed_ = false;
+    position_ = 0;
+    return true;
+}
+
+bool TargetFile::Write(const void* data, std::size_t size) {
+    if (fd_ < 0 || failed_) return false;
+    if (!ChargeWrite(size)) {
+        failed_ = true;
+        return false;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t done = ::pwrite(fd_, bytes, size, static_cast<off_t>(position_));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            failed_ = true;
+            return false;
+        }
+        bytes += done;
+        size -= static_cast<std::size_t>(done);
+        position_ += static_cast<std::uint64_t>(done);
+    }
+    return true;
+}
+
+bool TargetFile::Seek(std::uint64_t offset) {
+    if (fd_ < 0) return false;
+    position_ = offset;
+    return true;
+}
+
+std::size_t TargetFile::ReadAt(std::uint64_t offset, void* data, std::size_t size) const {
+    if (fd_ < 0) return 0;
+    const ssize_t done = ::pread(fd_, data, size, static_cast<off_t>(offset));
+    return done < 0 ? 0 : static_cast<std::size_t>(done);
+}
+
+std::uint64_t TargetFile::Size() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool TargetFile::Commit() {
+    if (fd_ < 0 || failed_) {
+        Discard();
+        return false;
+    }
+    const bool synced = ::fdatasync(fd_) == 0;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!synced || !closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        Discard();
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void TargetFile::Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+ScopedWriteFailure::ScopedWriteFailure(long long bytesAllowed) : saved_(writeBudget) {
+    writeBudget = bytesAllowed < 0 ? 0 : bytesAllowed;
+}
+
+ScopedWriteFailure::~ScopedWriteFailure() {
+    writeBudget = saved_;
+}
+
+}  // namespace varnel

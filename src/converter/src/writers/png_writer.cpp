@@ -1,0 +1,68 @@
+#include "writers/png_writer.h"
+
+#include <png.h>
+
+#include "png_error.h"
+
+namespace varnel {
+namespace {
+
+void WriteData(png_structp png, png_bytep data, size_t size) {
+    if (!static_cast<TargetFile*>(png_get_io_ptr(png))->Write(data, size)) {
+        png_error(png, "write png image error");
+    }
+}
+
+// Data goes straight to the file descriptor; TargetFile::Commit syncs it to disk.
+void FlushData(png_structp) {}
+
+// Owns the libpng write structures.
+struct PngWriteGuard {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngAbortStep, PngIgnoreWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    ~PngWriteGuard() { png_destroy_write_struct(&png, &info); }
+};
+
+// Protects png_write_info, png_write_row and png_write_end: a libpng error returns false here.
+// Only trivially destructible locals may live in this frame.
+bool WriteRows(png_structp png, png_infop info, TargetFile* file, const RasterImage* image) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, file, WriteData, FlushData);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image->width()),
+                 static_cast<png_uint_32>(image->height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < image->height(); ++y) png_write_row(png, image->Row(y));
+    }
+    png_write_end(png, info);
+    return true;
+}
+
+}  // namespace
+
+bool PngWriter::Prepare(const std::string& target, const RasterImage& image) {
+    Close();
+    if (image.empty()) return false;
+    image_ = &image;
+    return file_.Create(target);
+}
+
+bool PngWriter::Encode() {
+    if (image_ == nullptr) return false;
+    const RasterImage* rgb = AtDepth(*image_, 24, converted_);
+    if (rgb == nullptr) return false;
+    PngWriteGuard guard;
+    if (guard.info == nullptr || !WriteRows(guard.png, guard.info, &file_, rgb)) return false;
+    return file_.Commit();
+}
+
+void PngWriter::Close() {
+    file_.Discard();
+    converted_.Release();
+    image_ = nullptr;
+}
+
+}  // namespace varnel

@@ -1,0 +1,27 @@
+// PngWriter: 8-bit RGB PNG, Adam7-interlaced, with no palette and no ancillary chunk; zlib level
+// and row filters at libpng's defaults.
+#pragma once
+
+#include <string>
+
+#include "converter/raster_image.h"
+#include "image_writer.h"
+#include "target_file.h"
+
+namespace varnel {
+
+class PngWriter : public ImageWriter {
+  public:
+    // Requires an image of at least 1 x 1; creates the target file.
+    bool Prepare(const std::string& target, const RasterImage& image);
+    // Converts to 24 bits without palette when needed and writes the file.
+    bool Encode() override;
+    void Close() override;
+
+  private:
+    const RasterImage* image_ = nullptr;
+    RasterImage converted_;
+    TargetFile file_;
+};
+
+}  // namespace varnel

@@ -1,0 +1,113 @@
+#include "writers/tiff_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "tiff_support.h"
+
+namespace varnel {
+namespace {
+
+TargetFile* File(thandle_t handle) {
+    return static_cast<TargetFile*>(handle);
+}
+
+tmsize_t ReadProc(thandle_t handle, void* data, tmsize_t size) {
+    TargetFile* file = File(handle);
+    const std::size_t done = file->ReadAt(file->position(), data, static_cast<std::size_t>(size));
+    file->Seek(file->position() + done);
+    return static_cast<tmsize_t>(done);
+}
+
+tmsize_t WriteProc(thandle_t handle, void* data, tmsize_t size) {
+    return File(handle)->Write(data, static_cast<std::size_t>(size)) ? size : -1;
+}
+
+toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
+    TargetFile* file = File(handle);
+    toff_t base = 0;
+    if (whence == SEEK_CUR) base = file->position();
+    if (whence == SEEK_END) base = file->Size();
+    return file->Seek(base + offset) ? file->position() : static_cast<toff_t>(-1);
+}
+
+int CloseProc(thandle_t) {
+    return 0;
+}  // the TargetFile owns the descriptor
+toff_t SizeProc(thandle_t handle) {
+    return File(handle)->Size();
+}
+int MapProc(thandle_t, void**, toff_t*) {
+    return 0;
+}
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+bool SetTags(TIFF* tif, const RasterImage& image, int bitsPerPixel) {
+    const bool grey = bitsPerPixel == 8;
+    bool ok = TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height())) &&
+              TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width())) &&
+              TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+              TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, grey ? 1 : 3) &&
+              TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    if (ok && grey) {
+        std::array<uint16_t, 256> ramp{};
+        for (int i = 0; i < 256; ++i) ramp[i] = static_cast<uint16_t>(i * 256);
+        ok = TIFFSetField(tif, TIFFTAG_COLORMAP, ramp.data(), ramp.data(), ramp.data());
+    }
+    return ok &&
+           TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB) &&
+           TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+           TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
+           TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+}
+
+bool WriteRows(TIFF* tif, const RasterImage& image) {
+    const std::size_t scanline =
+        static_cast<std::size_t>(std::max<tmsize_t>(TIFFScanlineSize(tif), 0));
+    std::vector<std::uint8_t> row(std::max(scanline, image.rowBytes()) + 4, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        std::memcpy(row.data(), image.Row(y), image.rowBytes());
+        if (TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) < 0) return false;
+    }
+    return TIFFFlush(tif) == 1;
+}
+
+}  // namespace
+
+bool TiffWriter::Prepare(const std::string& target, const RasterImage& image, int bitsPerPixel) {
+    Close();
+    if ((bitsPerPixel != 8 && bitsPerPixel != 24) || image.empty()) return false;
+    image_ = &image;
+    bitsPerPixel_ = bitsPerPixel;
+    return file_.Create(target);
+}
+
+bool TiffWriter::Encode() {
+    if (image_ == nullptr) return false;
+    const RasterImage* rows = AtDepth(*image_, bitsPerPixel_, converted_);
+    if (rows == nullptr) return false;
+    TiffErrors errors;
+    {
+        TiffOptions options(errors);
+        // "l": little-endian ("II") file. "B": bits fill each byte from the most significant
+        // end, the default FillOrder that every reader assumes; libtiff 4.5's host order ("H")
+        // is LSB-first on x86 and would store every byte bit-reversed without saying so.
+        TiffHandle tif(TIFFClientOpenExt("target", "wlB", &file_, ReadProc, WriteProc, SeekProc,
+                                         CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
+        if (tif == nullptr || !SetTags(tif.get(), *rows, bitsPerPixel_) ||
+            !WriteRows(tif.get(), *rows)) {
+            return false;
+        }
+    }  // closing the handle writes the directory
+    return errors.count == 0 && file_.Commit();
+}
+
+void TiffWriter::Close() {
+    file_.Discard();
+    converted_.Release();
+    image_ = nullptr;
+}
+
+}  // namespace varnel

@@ -1,0 +1,30 @@
+// TiffWriter: uncompressed little-endian ("II") TIFF in one image, most significant bit first,
+// contiguous samples, top-left orientation, libtiff's default strip size. 24-bit RGB, or 8-bit grey
+// levels stored as palette image with a grey-ramp colour map (entry i is i x 256 in all three
+// channels).
+#pragma once
+
+#include <string>
+
+#include "converter/raster_image.h"
+#include "image_writer.h"
+#include "target_file.h"
+
+namespace varnel {
+
+class TiffWriter : public ImageWriter {
+  public:
+    // bitsPerPixel 8 or 24, image at least 1 x 1; creates the target file.
+    bool Prepare(const std::string& target, const RasterImage& image, int bitsPerPixel);
+    // Converts to 24 bits, or to 8-bit grey, when needed and writes the file.
+    bool Encode() override;
+    void Close() override;
+
+  private:
+    const RasterImage* image_ = nullptr;
+    int bitsPerPixel_ = 0;
+    RasterImage converted_;
+    TargetFile file_;
+};
+
+}  // namespace varnel
