@@ -67,8 +67,8 @@ void RenameWindow::ApplyRename() {
     ui_->renameProgressBar->show();
     ui_->renameStatusLabel->hide();
 
-    const int count = static_cast<int>(host_.collectTargets().names.size());
-    if (count == 0) {
+    const QStringList targets = host_.collectTargets().names;
+    if (targets.isEmpty()) {
         platform::ShowMessage(this, QStringLiteral("没有要更名的文件！"));
     } else {
         const QString question = host_.operatesOnUnchosen()
@@ -77,25 +77,24 @@ void RenameWindow::ApplyRename() {
         if (platform::ShowMessage(this, question, platform::kDefaultCaption,
                                   platform::MessageButtons::OkCancel) ==
             platform::MessageAnswer::Ok) {
-            renameAll(count);
+            renameAll(targets);
         }
     }
     ui_->renameProgressBar->hide();
     ui_->renameStatusLabel->show();
 }
 
-// Renames the count targets in order. In chosen mode target i is read from
-// row i of the chosen list just before its turn; in unchosen mode from the
-// listing made now.
-void RenameWindow::renameAll(int count) {
+// Renames the targets in order. In chosen mode target i is read from row i of
+// the chosen list just before its turn.
+void RenameWindow::renameAll(const QStringList& targets) {
     const RenameRule rule = currentRule();
     const bool chosenMode = !host_.operatesOnUnchosen();
-    const QStringList listed = chosenMode ? QStringList() : host_.collectTargets().names;
+    const int count = static_cast<int>(targets.size());
     const QString folder = host_.currentFolder();
     FailureReport report;
     ui_->renameProgressBar->setMaximum(count);
     for (int i = 1; i <= count; ++i) {
-        const QString oldName = chosenMode ? host_.chosenRow(i - 1) : listed.value(i - 1);
+        const QString oldName = chosenMode ? host_.chosenRow(i - 1) : targets[i - 1];
         const RenameOutcome outcome =
             RenameOneFile(folder, i, oldName, rule, platform::localClock(),
                           platform::randomSource(), platform::fileOps());

@@ -38,7 +38,7 @@ class RenameWindow : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void renameAll(int count);
+    void renameAll(const QStringList& targets);
 
     BatchHost& host_;
     std::unique_ptr<Ui::RenameWindow> ui_;

@@ -47,7 +47,7 @@ struct RuleCase {
     QString expected;
     int position = 1;
     LocalTime now{2026, 3, 5, 9, 5, 7};
-    QStringList taken;        // names that exist in the folder
+    QStringList taken{};      // names that exist in the folder
     std::deque<int> drawn{};  // the random source's answers
 };
 
@@ -249,8 +249,8 @@ TEST(RenameRule, UsableNames) {
     for (const QString name : {"a.jpg", ".hidden", "...", "a b", "照片.jpg"}) {
         EXPECT_TRUE(fileops::IsUsableName(name)) << name.toStdString();
     }
-    for (const QString name : {QString(), QString("."), QString(".."), QString("../a.jpg"),
-                               QString("a/b.jpg"), QString("/etc"), QString("a") + QChar(u'\0')}) {
+    for (const QString& name : {QString(), QString("."), QString(".."), QString("../a.jpg"),
+                                QString("a/b.jpg"), QString("/etc"), QString("a") + QChar(u'\0')}) {
         EXPECT_FALSE(fileops::IsUsableName(name)) << name.toStdString();
     }
 }
