@@ -70,6 +70,11 @@ void MainWindow::startPageLoad() {
 }
 
 void MainWindow::fillPage(std::vector<QImage> images, QStringList names) {
+    {
+        // A rename made since the loader read the page's names shows here.
+        std::lock_guard guard(state_.folderFilesLock);
+        names = state_.folderFiles.mid(state_.pageStart, names.size());
+    }
     const QStringList chosen = ChosenNames();
     programSetsChecks_ = true;
     for (qsizetype j = 0; j < names.size(); ++j) {
