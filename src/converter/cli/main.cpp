@@ -1,13 +1,15 @@
 // varnel-convert: runs one of the converter's four operations on one or more sources.
 //   varnel-convert jpeg|png|bmp|tiff SOURCE TARGET [options]
 //   varnel-convert jpeg|png|bmp|tiff -o DIR SOURCE... [options]
-// Prints the result of each file in words and exits with 1 when any file did not convert, 2 on a
-// usage error.
+// Prints the result of each file in words, in the order given, and exits with 1 when any file
+// did not convert, 2 on a usage error. With -j N, N files are converted at once; the outputs,
+// lines and exit code are those of converting them one after another.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "converter/cli/batch.h"
 #include "converter/cli/options.h"
 #include "converter/converter.h"
 
@@ -19,12 +21,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "varnel-convert: %s\n%s", error.c_str(), varnel::CliUsage());
         return 2;
     }
+    const auto jobs = varnel::CliJobs(options);
+    const int workers = options.workers > 0 ? options.workers : varnel::DefaultWorkerCount();
     bool allConverted = true;
-    for (const auto& [source, target] : varnel::CliJobs(options)) {
-        const int result = varnel::RunCliJob(options, source, target);
-        std::printf("%s -> %s: %s\n", source.c_str(), target.c_str(),
-                    varnel::ConvertResultText(result));
-        allConverted = allConverted && result == varnel::ConvertOk;
-    }
+    varnel::RunCliBatch(
+        varnel::CliJobOrder(jobs), workers,
+        [&](std::size_t i) { return varnel::RunCliJob(options, jobs[i].first, jobs[i].second); },
+        [&](std::size_t i, int result) {
+            std::printf("%s -> %s: %s\n", jobs[i].first.c_str(), jobs[i].second.c_str(),
+                        varnel::ConvertResultText(result));
+            std::fflush(stdout);
+            allConverted = allConverted && result == varnel::ConvertOk;
+        });
     return allConverted ? 0 : 1;
 }

@@ -57,7 +57,8 @@ const char* CliUsage() {
     return "usage: varnel-convert jpeg|png|bmp|tiff SOURCE TARGET [options]\n"
            "       varnel-convert jpeg|png|bmp|tiff -o DIR SOURCE... [options]\n"
            "options: --quality N (1..100, default 100)  --grey  --smoothing N (0..100, default 0)"
-           "  --no-optimize\n";
+           "  --no-optimize\n"
+           "         -j N (files converted at once, default: one per processor)\n";
 }
 
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
@@ -70,13 +71,18 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if ((a == "--quality" || a == "--smoothing" || a == "-o") && !hasValue) {
+        if ((a == "--quality" || a == "--smoothing" || a == "-o" || a == "-j") && !hasValue) {
             error = a + " needs a value";
             return false;
         }
         if (a == "--quality" || a == "--smoothing") {
             if (!ParseNumber(args[++i], a == "--quality" ? options.quality : options.smoothing)) {
                 error = a + " needs a whole number";
+                return false;
+            }
+        } else if (a == "-j") {
+            if (!ParseNumber(args[++i], options.workers) || options.workers < 1) {
+                error = "-j needs a whole number of at least 1";
                 return false;
             }
         } else if (a == "-o") {

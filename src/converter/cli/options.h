@@ -18,6 +18,7 @@ struct CliOptions {
     bool greyscale = false;
     int smoothing = 0;
     bool optimize = true;
+    int workers = 0;  // -j N: files converted at once; 0 means one per processor
 };
 
 const char* CliUsage();

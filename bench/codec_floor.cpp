@@ -1,0 +1,268 @@
+// Codec floor: the least work a conversion can do with the codec libraries themselves. One
+// process converts a whole batch with varnel-convert's settings, decoding row by row into one
+// plain buffer per picture and encoding from it; no mapped pixel store, no temporary target, no
+// sync. bench/compare measures varnel-convert against it.
+//
+// Usage: varnel-codec-floor jpeg80|png|bmp|tiff OUTPUT_FOLDER SOURCE...
+// Sources are JPEG, PNG (8-bit, no alpha) or TIFF (8-bit RGB, contiguous); the output's name is
+// the source's base name with the format's extension.
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    int channels = 0;  // 1 or 3
+    std::vector<std::uint8_t> pixels;
+    std::uint8_t* Row(int y) { return pixels.data() + std::size_t(y) * width * channels; }
+    void Allocate(int w, int h, int c) {
+        width = w;
+        height = h;
+        channels = c;
+        pixels.resize(std::size_t(w) * h * c);
+    }
+};
+
+struct Failure {
+    std::jmp_buf jump;
+};
+
+void JpegErrorExit(j_common_ptr cinfo) {
+    std::longjmp(static_cast<Failure*>(cinfo->client_data)->jump, 1);
+}
+
+bool EndsWith(const std::string& s, const char* tail) {
+    const std::size_t n = std::strlen(tail);
+    return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+}
+
+bool ReadJpeg(std::FILE* file, Image& image) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    Failure failure;
+    cinfo.err = jpeg_std_error(&err);
+    err.error_exit = JpegErrorExit;
+    cinfo.client_data = &failure;
+    if (setjmp(failure.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    image.Allocate(int(cinfo.output_width), int(cinfo.output_height), cinfo.output_components);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = image.Row(int(cinfo.output_scanline));
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+bool ReadPng(std::FILE* file, Image& image) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    if (png_get_bit_depth(png, info) != 8) png_error(png, "not 8-bit");
+    const int type = png_get_color_type(png, info);
+    const int channels = (type & PNG_COLOR_MASK_COLOR) ? 3 : 1;
+    if (type & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
+    if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    image.Allocate(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)),
+                   channels);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < image.height; ++y) png_read_row(png, image.Row(y), nullptr);
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+bool ReadTiff(const std::string& path, Image& image) {
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (tif == nullptr) return false;
+    uint32_t w = 0, h = 0;
+    uint16_t bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    bool ok = bits == 8 && samples == 3 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif);
+    if (ok) {
+        image.Allocate(int(w), int(h), 3);
+        for (uint32_t y = 0; ok && y < h; ++y) ok = TIFFReadScanline(tif, image.Row(int(y)), y) > 0;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+bool WriteJpeg(std::FILE* file, Image& image) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    Failure failure;
+    cinfo.err = jpeg_std_error(&err);
+    err.error_exit = JpegErrorExit;
+    cinfo.client_data = &failure;
+    if (setjmp(failure.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = JDIMENSION(image.width);
+    cinfo.image_height = JDIMENSION(image.height);
+    cinfo.input_components = image.channels;
+    cinfo.in_color_space = image.channels == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    cinfo.optimize_coding = TRUE;
+    jpeg_set_quality(&cinfo, 80, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = image.Row(int(cinfo.next_scanline));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+bool WritePng(std::FILE* file, Image& image) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
+                 image.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < image.height; ++y) png_write_row(png, image.Row(y));
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+void Put32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
+}
+
+bool WriteBmp(std::FILE* file, Image& image) {
+    const std::size_t rowBytes = (std::size_t(image.width) * 3 + 3) / 4 * 4;
+    std::uint8_t h[54] = {'B', 'M'};
+    Put32(h + 2, std::uint32_t(rowBytes * image.height + 54));
+    Put32(h + 10, 54);
+    Put32(h + 14, 40);
+    Put32(h + 18, std::uint32_t(image.width));
+    Put32(h + 22, std::uint32_t(image.height));
+    h[26] = 1;
+    h[28] = 24;
+    if (std::fwrite(h, 1, sizeof h, file) != sizeof h) return false;
+    std::vector<std::uint8_t> row(rowBytes, 0);
+    for (int y = image.height - 1; y >= 0; --y) {
+        const std::uint8_t* in = image.Row(y);
+        for (int x = 0; x < image.width; ++x, in += image.channels) {
+            const int g = image.channels == 1;
+            row[3 * x] = in[g ? 0 : 2];
+            row[3 * x + 1] = in[g ? 0 : 1];
+            row[3 * x + 2] = in[0];
+        }
+        if (std::fwrite(row.data(), 1, rowBytes, file) != rowBytes) return false;
+    }
+    return true;
+}
+
+bool WriteTiff(const std::string& path, Image& image) {
+    TIFF* tif = TIFFOpen(path.c_str(), "wlB");
+    if (tif == nullptr) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, image.channels);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                 image.channels == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    bool ok = true;
+    for (int y = 0; ok && y < image.height; ++y) {
+        ok = TIFFWriteScanline(tif, image.Row(y), uint32_t(y), 0) >= 0;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+std::string BaseName(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr,
+                     "usage: varnel-codec-floor jpeg80|png|bmp|tiff OUTPUT_FOLDER SOURCE...\n");
+        return 2;
+    }
+    const std::string job = argv[1];
+    const char* extension = job == "jpeg80" ? ".jpg"
+                            : job == "png"  ? ".png"
+                            : job == "bmp"  ? ".bmp"
+                            : job == "tiff" ? ".tif"
+                                            : nullptr;
+    if (extension == nullptr) return 2;
+    const std::string folder = argv[2];
+    int failures = 0;
+    Image image;
+    for (int i = 3; i < argc; ++i) {
+        const std::string source = argv[i];
+        bool ok = false;
+        if (EndsWith(source, ".tif") || EndsWith(source, ".tiff")) {
+            ok = ReadTiff(source, image);
+        } else if (std::FILE* in = std::fopen(source.c_str(), "rb")) {
+            ok = EndsWith(source, ".png") ? ReadPng(in, image) : ReadJpeg(in, image);
+            std::fclose(in);
+        }
+        const std::string target = folder + "/" + BaseName(source) + extension;
+        if (ok && job == "tiff") {
+            ok = WriteTiff(target, image);
+        } else if (ok) {
+            std::FILE* out = std::fopen(target.c_str(), "wb");
+            ok = out != nullptr && (job == "jpeg80" ? WriteJpeg(out, image)
+                                    : job == "png"  ? WritePng(out, image)
+                                                    : WriteBmp(out, image));
+            if (out != nullptr && std::fclose(out) != 0) ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "%s: failed\n", source.c_str());
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}

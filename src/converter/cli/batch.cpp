@@ -1,0 +1,116 @@
+#include "converter/cli/batch.h"
+
+#include <sched.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "core/paths.h"
+
+namespace varnel {
+namespace {
+
+// The names one file goes by: its resolved folder joined with its name, and, when the file
+// exists, its device and inode.
+std::vector<std::string> FileKeys(const std::string& path) {
+    std::vector<std::string> keys;
+    const std::string folder = core::FolderOf(path);
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(folder.c_str(), nullptr),
+                                                         &std::free);
+    keys.push_back(core::JoinPath(resolved ? resolved.get() : folder, core::FileNameOf(path)));
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        keys.push_back("#" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+    }
+    return keys;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::size_t>> CliJobOrder(
+    const std::vector<std::pair<std::string, std::string>>& jobs) {
+    struct Use {
+        std::size_t job;
+        bool writes;
+    };
+    std::map<std::string, std::vector<Use>> uses;
+    std::vector<std::vector<std::size_t>> after(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const std::pair<std::string, bool> files[] = {{jobs[i].first, false},
+                                                      {jobs[i].second, true}};
+        for (const auto& [path, writes] : files) {
+            for (const std::string& key : FileKeys(path)) {
+                std::vector<Use>& list = uses[key];
+                for (const Use& use : list) {
+                    if ((use.writes || writes) && use.job != i) after[i].push_back(use.job);
+                }
+                list.push_back({i, writes});
+            }
+        }
+        std::sort(after[i].begin(), after[i].end());
+        after[i].erase(std::unique(after[i].begin(), after[i].end()), after[i].end());
+    }
+    return after;
+}
+
+int DefaultWorkerCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return CPU_COUNT(&set);
+    }
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void RunCliBatch(const std::vector<std::vector<std::size_t>>& after, int workers,
+                 const std::function<int(std::size_t)>& run,
+                 const std::function<void(std::size_t, int)>& report) {
+    const std::size_t count = after.size();
+    if (workers <= 1 || count <= 1) {
+        for (std::size_t i = 0; i < count; ++i) report(i, run(i));
+        return;
+    }
+    std::mutex lock;  // guards next, results
+    std::condition_variable changed;
+    std::size_t next = 0;
+    std::vector<std::optional<int>> results(count);
+    auto work = [&] {
+        std::unique_lock<std::mutex> hold(lock);
+        while (next < count) {
+            const std::size_t job = next++;
+            // Every job waited for has a lower index and is already taken, so the lowest
+            // unfinished job can always run.
+            changed.wait(hold, [&] {
+                return std::all_of(after[job].begin(), after[job].end(),
+                                   [&](std::size_t j) { return results[j].has_value(); });
+            });
+            hold.unlock();
+            const int result = run(job);
+            hold.lock();
+            results[job] = result;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::jthread> threads;
+    const std::size_t threadCount = std::min<std::size_t>(static_cast<std::size_t>(workers), count);
+    for (std::size_t t = 0; t < threadCount; ++t) threads.emplace_back(work);
+    for (std::size_t i = 0; i < count; ++i) {
+        int result = 0;
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [&] { return results[i].has_value(); });
+            result = *results[i];
+        }
+        report(i, result);
+    }
+}
+
+}  // namespace varnel

@@ -1,0 +1,32 @@
+// Runs the jobs of a varnel-convert batch on several threads with the outcome of running them one
+// after another in list order: a job waits for every earlier job that touches one of its files
+// (its source or its target) when either of the two writes that file, and results are reported
+// in list order.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace varnel {
+
+// For each (source, target) job, the earlier jobs it must wait for. Files are told apart by the
+// resolved folder and the name, and for existing files also by device and inode, so that two
+// spellings or links of one file count as the same file.
+std::vector<std::vector<std::size_t>> CliJobOrder(
+    const std::vector<std::pair<std::string, std::string>>& jobs);
+
+// The default number of workers: the processors this process may run on, at least 1.
+int DefaultWorkerCount();
+
+// Calls run(i) for each i below after.size() on up to workers threads (the calling thread when
+// workers is 1), job i starting only once every job in after[i] has finished; calls
+// report(i, result) on the calling thread for each job in list order, as soon as it and every
+// earlier job have finished.
+void RunCliBatch(const std::vector<std::vector<std::size_t>>& after, int workers,
+                 const std::function<int(std::size_t)>& run,
+                 const std::function<void(std::size_t, int)>& report);
+
+}  // namespace varnel

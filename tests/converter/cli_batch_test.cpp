@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "converter/cli/batch.h"
+#include "fixtures.h"
+
+namespace varnel {
+namespace {
+
+using Jobs = std::vector<std::pair<std::string, std::string>>;
+using Order = std::vector<std::vector<std::size_t>>;
+
+TEST(CliBatchTest, JobsSharingAWrittenFileKeepTheirOrder) {
+    test::TempDir dir;
+    test::WriteBytes(dir / "a.png", {1});
+    const std::string d = dir.path();
+    ::symlink(d.c_str(), (dir / "link").c_str());
+    ::link((dir / "a.png").c_str(), (dir / "hard.png").c_str());
+    struct Case {
+        const char* what;
+        Jobs jobs;
+        Order after;
+    } cases[] = {
+        {"independent", {{d + "/a.png", d + "/a.jpg"}, {d + "/b.png", d + "/b.jpg"}}, {{}, {}}},
+        {"one source read twice",
+         {{d + "/a.png", d + "/x.jpg"}, {d + "/a.png", d + "/y.jpg"}},
+         {{}, {}}},
+        {"same target", {{d + "/a.png", d + "/o.jpg"}, {d + "/b.png", d + "/o.jpg"}}, {{}, {0}}},
+        {"target read later",
+         {{d + "/a.png", d + "/o.jpg"}, {d + "/o.jpg", d + "/p.jpg"}},
+         {{}, {0}}},
+        {"source replaced later",
+         {{d + "/o.jpg", d + "/p.jpg"}, {d + "/a.png", d + "/o.jpg"}},
+         {{}, {0}}},
+        {"other spelling",
+         {{d + "/a.png", d + "/o.jpg"}, {d + "/b.png", d + "/./o.jpg"}},
+         {{}, {0}}},
+        {"through a folder link",
+         {{d + "/a.png", d + "/o.jpg"}, {d + "/b.png", d + "/link/o.jpg"}},
+         {{}, {0}}},
+        {"hard link of a target",
+         {{d + "/b.png", d + "/a.png"}, {d + "/hard.png", d + "/z.jpg"}},
+         {{}, {0}}},
+        {"chain",
+         {{d + "/a", d + "/o"}, {d + "/b", d + "/c"}, {d + "/o", d + "/o"}},
+         {{}, {}, {0}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CliJobOrder(c.jobs), c.after) << c.what;
+}
+
+TEST(CliBatchTest, RunsEveryJobAfterTheJobsItWaitsForAndReportsInOrder) {
+    // Job i waits for i - 1 when i is a multiple of 3, and for i - 5 when i is odd.
+    Order after(40);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (i % 3 == 0 && i >= 1) after[i].push_back(i - 1);
+        if (i % 2 == 1 && i >= 5) after[i].push_back(i - 5);
+    }
+    for (int workers : {1, 2, 4}) {
+        std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[after.size()]);
+        for (std::size_t i = 0; i < after.size(); ++i) done[i] = false;
+        std::atomic<int> early{0};
+        std::vector<std::size_t> reported;
+        RunCliBatch(
+            after, workers,
+            [&](std::size_t i) {
+                for (std::size_t j : after[i]) early += done[j] ? 0 : 1;
+                done[i] = true;
+                return static_cast<int>(i) * 2;
+            },
+            [&](std::size_t i, int result) {
+                EXPECT_EQ(result, static_cast<int>(i) * 2);
+                reported.push_back(i);
+            });
+        EXPECT_EQ(early, 0) << workers;
+        ASSERT_EQ(reported.size(), after.size()) << workers;
+        for (std::size_t i = 0; i < reported.size(); ++i) EXPECT_EQ(reported[i], i) << workers;
+    }
+}
+
+// Runs varnel-convert in folder with the arguments; returns its exit code and fills output.
+int RunConvert(const std::string& folder, const std::string& args, std::string& output) {
+    const std::string command = "cd '" + folder + "' && '" VARNEL_CONVERT "' " + args;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
+    if (!pipe) return -1;
+    char buffer[4096];
+    output.clear();
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) {
+        output.append(buffer, n);
+    }
+    const int status = ::pclose(pipe.release());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every regular file below folder, by relative path, with its bytes.
+std::map<std::string, test::Bytes> Tree(const std::string& folder) {
+    std::map<std::string, test::Bytes> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[std::filesystem::relative(entry.path(), folder).string()] =
+                test::ReadBytes(entry.path().string());
+        }
+    }
+    return files;
+}
+
+TEST(CliBatchTest, SeveralWorkersGiveTheOutputsLinesAndExitCodeOfOne) {
+    // Sources of several sizes and formats, a broken and a missing one, two sources with one
+    // output name (the later wins), and an output that a later job reads and replaces.
+    auto populate = [](const std::string& folder) {
+        std::filesystem::create_directories(folder + "/in");
+        std::filesystem::create_directories(folder + "/out");
+        for (int i = 0; i < 8; ++i) {
+            test::BmpFixture bmp;
+            bmp.width = 40 + 37 * i;
+            bmp.height = 30 + 23 * i;
+            bmp.rgb = test::PatternRgb(bmp.width, bmp.height);
+            test::WriteBytes(folder + "/in/p" + std::to_string(i) + ".bmp", test::EncodeBmp(bmp));
+        }
+        test::PngFixture png;
+        png.width = 90;
+        png.height = 70;
+        png.samples = test::PatternRgb(90, 70);
+        test::WriteBytes(folder + "/in/p3.png", test::EncodePng(png));
+        test::WriteBytes(folder + "/in/broken.bmp", {'B', 'M', 0, 1, 2});
+        test::WriteBytes(folder + "/out/old.bmp", test::ReadBytes(folder + "/in/p1.bmp"));
+    };
+    const std::string sources =
+        "in/p0.bmp in/p1.bmp in/p2.bmp in/p3.bmp in/p3.png in/broken.bmp in/none.bmp in/p4.bmp "
+        "in/p5.bmp in/p6.bmp in/p7.bmp in/p2.bmp out/old.bmp";
+    for (const char* format : {"jpeg --quality 80", "png", "bmp", "tiff"}) {
+        test::TempDir one, two;
+        populate(one.path());
+        populate(two.path());
+        // The bmp batch also converts out/p2.bmp, written earlier in the same batch, onto itself.
+        const std::string extra = std::string(format) == "bmp" ? " out/p2.bmp" : "";
+        std::string outOne, outTwo;
+        const std::string args = std::string(format) + " -o out " + sources + extra;
+        const int codeOne = RunConvert(one.path(), args + " -j 1", outOne);
+        const int codeTwo = RunConvert(two.path(), args + " -j 2", outTwo);
+        EXPECT_EQ(codeOne, 1) << format;
+        EXPECT_EQ(codeTwo, codeOne) << format;
+        EXPECT_EQ(outTwo, outOne) << format;
+        const auto treeOne = Tree(one.path());
+        EXPECT_TRUE(Tree(two.path()) == treeOne) << format;
+        EXPECT_EQ(one.BackingFiles(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace varnel
