@@ -6,13 +6,15 @@
 // Usage: varnel-codec-floor jpeg80|png|bmp|tiff OUTPUT_FOLDER SOURCE...
 // Sources are JPEG, PNG (8-bit, no alpha) or TIFF (8-bit RGB, contiguous); the output's name is
 // the source's base name with the format's extension.
-#include <jpeglib.h>
-#include <png.h>
-#include <tiffio.h>
-
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+// jpeglib.h needs size_t and FILE first.
+#include <jpeglib.h>
+#include <png.h>
+#include <strings.h>
+#include <tiffio.h>
+
 #include <cstring>
 #include <string>
 #include <vector>

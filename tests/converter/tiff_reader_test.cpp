@@ -1,6 +1,10 @@
 // TIFF files in the layouts libtiff writes, read back through DecodeImageFile.
+#include "readers/tiff_reader.h"
+
 #include <gtest/gtest.h>
 #include <tiffio.h>
+
+#include <filesystem>
 
 #include "converter/decode.h"
 #include "fixtures.h"
@@ -16,6 +20,8 @@ struct TiffLayout {
     std::uint32_t tileHeight = 0;
     std::uint16_t compression = COMPRESSION_NONE;
     std::uint32_t rowsPerStrip = 4;
+    std::uint16_t predictor = 0;  // 0: none written
+    std::uint16_t orientation = 0;
 };
 
 // Writes an 8-bit RGB TIFF of the given pixels with libtiff itself, as tiffcp would lay it out.
@@ -30,6 +36,8 @@ void WriteTiff(const std::string& path, int width, int height, const Bytes& rgb,
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, layout.compression);
+    if (layout.predictor != 0) TIFFSetField(tif, TIFFTAG_PREDICTOR, layout.predictor);
+    if (layout.orientation != 0) TIFFSetField(tif, TIFFTAG_ORIENTATION, layout.orientation);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     if (layout.tileWidth == 0) {
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, layout.rowsPerStrip);
@@ -102,6 +110,89 @@ TEST(TiffReaderTest, CutTiledFilesFailCleanly) {
                 << layout.name << " cut at " << size;
         }
     }
+    EXPECT_EQ(dir.BackingFiles(), 0);
+}
+
+struct PathResult {
+    bool ok = false;
+    bool byRows = false;
+    Bytes pixels;
+};
+
+PathResult DecodeTiff(const std::string& path, bool rgbaOnly) {
+    TiffReader reader;
+    reader.SetRgbaOnly(rgbaOnly);
+    RasterImage image;
+    PathResult result;
+    if (!reader.Recognise(path, image)) return result;
+    result.ok = reader.Decode();
+    result.byRows = reader.decodedByRows();
+    if (result.ok) result.pixels = test::Pixels(image);
+    return result;
+}
+
+// Striped 8-bit RGB files are read row by row, with the pixels of the RGBA interface; other
+// layouts keep that interface; a file that fails part-way through its rows decodes as it does
+// through the RGBA interface alone.
+TEST(TiffReaderTest, RowPathGivesThePixelsOfTheRgbaPath) {
+    test::TempDir dir;
+    const int width = 37, height = 21;
+    const Bytes rgb = test::PatternRgb(width, height);
+    const struct {
+        TiffLayout layout;
+        bool byRows;
+    } cases[] = {
+        {{"strips"}, true},
+        {{"one strip", 0, 0, COMPRESSION_NONE, 21}, true},
+        {{"LZW strips with predictor", 0, 0, COMPRESSION_LZW, 5, PREDICTOR_HORIZONTAL}, true},
+        {{"deflate strips", 0, 0, COMPRESSION_ADOBE_DEFLATE, 8}, true},
+        {{"PackBits strips", 0, 0, COMPRESSION_PACKBITS, 3}, true},
+        {{"tiles", 16, 16}, false},
+        {{"bottom-up strips", 0, 0, COMPRESSION_NONE, 4, 0, ORIENTATION_BOTLEFT}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout.name);
+        WriteTiff(dir / "f.tif", width, height, rgb, c.layout);
+        const PathResult rows = DecodeTiff(dir / "f.tif", false);
+        const PathResult rgba = DecodeTiff(dir / "f.tif", true);
+        ASSERT_TRUE(rows.ok && rgba.ok);
+        EXPECT_EQ(rows.byRows, c.byRows);
+        EXPECT_FALSE(rgba.byRows);
+        EXPECT_EQ(rows.pixels, rgba.pixels);
+        if (c.layout.orientation == 0) {
+            EXPECT_EQ(rows.pixels, rgb);
+        }
+        // Cut files: the same outcome and pixels either way.
+        const Bytes whole = test::ReadBytes(dir / "f.tif");
+        for (std::size_t size = 200; size < whole.size(); size += 211) {
+            test::WriteBytes(dir / "cut.tif", Bytes(whole.begin(), whole.begin() + size));
+            const PathResult cutRows = DecodeTiff(dir / "cut.tif", false);
+            const PathResult cutRgba = DecodeTiff(dir / "cut.tif", true);
+            EXPECT_EQ(cutRows.ok, cutRgba.ok) << size;
+            EXPECT_EQ(cutRows.pixels, cutRgba.pixels) << size;
+        }
+    }
+    EXPECT_EQ(dir.BackingFiles(), 0);
+}
+
+// Every TIFF of the shared corpus decodes to the same outcome and pixels on both paths.
+TEST(TiffReaderTest, RowPathMatchesTheRgbaPathOnTheCorpus) {
+    const std::string corpus = std::string(VARNEL_SHARED_DIR) + "/corpus";
+    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    test::TempDir dir;  // a backing folder of its own
+    int files = 0, byRows = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string path = entry.path().string();
+        const PathResult rows = DecodeTiff(path, false);
+        const PathResult rgba = DecodeTiff(path, true);
+        if (!rows.ok && !rgba.ok) continue;
+        ++files;
+        byRows += rows.byRows ? 1 : 0;
+        EXPECT_EQ(rows.ok, rgba.ok) << path;
+        EXPECT_TRUE(rows.pixels == rgba.pixels) << path;
+    }
+    std::printf("corpus: %d TIFF files compared, %d of them read by rows\n", files, byRows);
     EXPECT_EQ(dir.BackingFiles(), 0);
 }
 

@@ -20,6 +20,10 @@ thread_local long long writeBudget = -1;
 
 std::atomic<unsigned> temporaryCounter{0};
 
+// Bytes gathered before they are written: few system calls for writers that hand over small
+// pieces (rows, strips, compressed blocks).
+constexpr std::size_t kGatherBytes = std::size_t{1} << 20;
+
 // The temporary file's name: "." + the target's name + tag, the target's name shortened (never
 // inside a UTF-8 character) so that the whole stays within NAME_MAX bytes: whenever the target's
 // own name fits, so does its temporary file's.
@@ -77,8 +81,36 @@ bool TargetFile::Create(const std::string& target) {
     if (exists) ::fchmod(fd_, mode);
     target_ = target;
     failed_ = false;
+    replaces_ = exists;
+    synced_ = false;
     position_ = 0;
+    pending_.clear();
+    pending_.reserve(kGatherBytes);
+    pendingStart_ = 0;
     return true;
+}
+
+bool TargetFile::WriteThrough(const std::uint8_t* bytes, std::size_t size, std::uint64_t offset) {
+    while (size > 0) {
+        const ssize_t done = ::pwrite(fd_, bytes, size, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            failed_ = true;
+            return false;
+        }
+        bytes += done;
+        size -= static_cast<std::size_t>(done);
+        offset += static_cast<std::uint64_t>(done);
+    }
+    return true;
+}
+
+bool TargetFile::Flush() {
+    if (fd_ < 0 || failed_) return false;
+    const bool ok = WriteThrough(pending_.data(), pending_.size(), pendingStart_);
+    pending_.clear();
+    pendingStart_ = position_;
+    return ok;
 }
 
 bool TargetFile::Write(const void* data, std::size_t size) {
@@ -88,17 +120,18 @@ bool TargetFile::Write(const void* data, std::size_t size) {
         return false;
     }
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t done = ::pwrite(fd_, bytes, size, static_cast<off_t>(position_));
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) {
-            failed_ = true;
-            return false;
-        }
-        bytes += done;
-        size -= static_cast<std::size_t>(done);
-        position_ += static_cast<std::uint64_t>(done);
+    // Gathered bytes stay one contiguous run ending at the current position.
+    if (position_ != pendingStart_ + pending_.size() || pending_.size() + size > kGatherBytes) {
+        if (!Flush()) return false;
     }
+    if (size >= kGatherBytes) {
+        if (!WriteThrough(bytes, size, position_)) return false;
+    } else {
+        if (pending_.empty()) pendingStart_ = position_;
+        pending_.insert(pending_.end(), bytes, bytes + size);
+    }
+    position_ += size;
+    if (pending_.empty()) pendingStart_ = position_;
     return true;
 }
 
@@ -108,24 +141,26 @@ bool TargetFile::Seek(std::uint64_t offset) {
     return true;
 }
 
-std::size_t TargetFile::ReadAt(std::uint64_t offset, void* data, std::size_t size) const {
-    if (fd_ < 0) return 0;
+std::size_t TargetFile::ReadAt(std::uint64_t offset, void* data, std::size_t size) {
+    if (fd_ < 0 || !Flush()) return 0;
     const ssize_t done = ::pread(fd_, data, size, static_cast<off_t>(offset));
     return done < 0 ? 0 : static_cast<std::size_t>(done);
 }
 
-std::uint64_t TargetFile::Size() const {
+std::uint64_t TargetFile::Size() {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+    if (fd_ < 0 || !Flush() || ::fstat(fd_, &st) != 0) return 0;
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 bool TargetFile::Commit() {
-    if (fd_ < 0 || failed_) {
+    if (fd_ < 0 || failed_ || !Flush()) {
         Discard();
         return false;
     }
-    const bool synced = ::fdatasync(fd_) == 0;
+    struct stat st {};
+    const bool replaces = replaces_ || ::lstat(target_.c_str(), &st) == 0;
+    const bool synced = !replaces || ::fdatasync(fd_) == 0;
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     if (!synced || !closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
@@ -133,6 +168,7 @@ bool TargetFile::Commit() {
         return false;
     }
     temporary_.clear();
+    synced_ = replaces;
     return true;
 }
 
@@ -141,6 +177,8 @@ void TargetFile::Discard() {
     fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+    pending_.clear();
+    pending_.shrink_to_fit();
 }
 
 ScopedWriteFailure::ScopedWriteFailure(long long bytesAllowed) : saved_(writeBudget) {

@@ -1,5 +1,6 @@
 // TargetFile: the file layer every writer writes through. Bytes go into a new temporary file in
-// the target's folder; Commit flushes it to disk and renames it over the target. Until then the
+// the target's folder (gathered into large writes); Commit renames it over the target, first
+// flushing it to disk when that rename replaces an existing file. Until then the
 // target (if any) is untouched, and a TargetFile destroyed without a successful Commit removes its
 // temporary file, so a failed write never leaves a partial or damaged target behind.
 #pragma once
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace varnel {
 
@@ -27,21 +29,33 @@ class TargetFile {
     // For libraries that move around in their output (libtiff).
     bool Seek(std::uint64_t offset);
     std::uint64_t position() const { return position_; }
-    std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t size) const;
-    std::uint64_t Size() const;
+    std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t size);
+    std::uint64_t Size();
 
-    // Flushes the data to disk and renames the temporary file over the target. On failure the
+    // Renames the temporary file over the target. When the target exists (it did at Create or
+    // does now), the data is flushed to disk first, so that a crash cannot leave a damaged file
+    // where a good one was; a new file replaces nothing and is not synced. On failure the
     // temporary file is removed and the target left as it was.
     bool Commit();
     // Closes and removes the temporary file, if any. Safe at any time.
     void Discard();
 
     bool failed() const { return failed_; }
+    // Whether the last successful Commit flushed the data to disk (for tests).
+    bool synced() const { return synced_; }
 
   private:
+    // Writes the gathered bytes; false (and failed) when that fails.
+    bool Flush();
+    bool WriteThrough(const std::uint8_t* bytes, std::size_t size, std::uint64_t offset);
+
     int fd_ = -1;
     bool failed_ = false;
+    bool replaces_ = false;
+    bool synced_ = false;
     std::uint64_t position_ = 0;
+    std::vector<std::uint8_t> pending_;  // bytes not yet written, from pendingStart_ on
+    std::uint64_t pendingStart_ = 0;
     std::string target_;
     std::string temporary_;
 };

@@ -4,14 +4,18 @@
 
 namespace varnel {
 
+bool TiffReader::Open() {
+    TiffOptions options(errors_);
+    // "m": read through ordinary reads, never through a mapping of a file that may change.
+    tif_.reset(TIFFOpenExt(path_.c_str(), "rm", options.get()));
+    return tif_ != nullptr;
+}
+
 bool TiffReader::Recognise(const std::string& path, RasterImage& image) {
     Close();
-    {
-        TiffOptions options(errors_);
-        // "m": read through ordinary reads, never through a mapping of a file that may change.
-        tif_.reset(TIFFOpenExt(path.c_str(), "rm", options.get()));
-    }
-    if (tif_ == nullptr || !TIFFGetField(tif_.get(), TIFFTAG_IMAGEWIDTH, &width_) ||
+    path_ = path;
+    decodedByRows_ = false;
+    if (!Open() || !TIFFGetField(tif_.get(), TIFFTAG_IMAGEWIDTH, &width_) ||
         !TIFFGetField(tif_.get(), TIFFTAG_IMAGELENGTH, &height_) || width_ < 1 || height_ < 1) {
         return false;
     }
@@ -40,28 +44,67 @@ bool TiffReader::PrepareRawTileBuffer() {
     return TIFFReadBufferSetup(tif_.get(), rawTile_.data(), tileBytes) != 0;
 }
 
-bool TiffReader::Decode() {
-    if (image_ == nullptr) return false;
-    const std::size_t rasterBytes = PixelBytes(width_, height_, 32);
-    BackingStore raster;
-    bool ok = rasterBytes != 0 && PrepareRawTileBuffer() &&
-              image_->Allocate(static_cast<int>(width_), static_cast<int>(height_), 24, 0) &&
-              raster.Allocate(rasterBytes) &&
-              TIFFReadRGBAImage(tif_.get(), width_, height_,
-                                reinterpret_cast<uint32_t*>(raster.data()), 0) != 0;
-    if (ok) {
-        const auto* pixels = reinterpret_cast<const uint32_t*>(raster.data());
-        // The raster's rows run bottom to top; alpha is dropped without blending.
-        for (std::uint32_t y = 0; y < height_; ++y) {
-            const uint32_t* in = pixels + std::size_t{height_ - 1 - y} * width_;
-            std::uint8_t* out = image_->Row(static_cast<int>(y));
-            for (std::uint32_t x = 0; x < width_; ++x, out += 3) {
-                out[0] = static_cast<std::uint8_t>(TIFFGetR(in[x]));
-                out[1] = static_cast<std::uint8_t>(TIFFGetG(in[x]));
-                out[2] = static_cast<std::uint8_t>(TIFFGetB(in[x]));
-            }
+// Rows libtiff decodes are the picture's own bytes only for 8-bit unsigned RGB, three samples,
+// contiguous, in strips, stored top to bottom, in a compression that yields those samples (not
+// JPEG, whose strips may hold YCbCr).
+bool TiffReader::RowsReadable() {
+    TIFF* tif = tif_.get();
+    std::uint16_t bits = 0, samples = 0, planar = 0, photometric = 0, format = 0;
+    std::uint16_t orientation = 0, compression = 0;
+    if (TIFFIsTiled(tif) || !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) return false;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    return photometric == PHOTOMETRIC_RGB && bits == 8 && samples == 3 &&
+           planar == PLANARCONFIG_CONTIG && format == SAMPLEFORMAT_UINT &&
+           orientation == ORIENTATION_TOPLEFT && compression != COMPRESSION_JPEG &&
+           compression != COMPRESSION_OJPEG && TIFFIsCODECConfigured(compression) &&
+           TIFFScanlineSize64(tif) == std::uint64_t{width_} * 3;
+}
+
+bool TiffReader::ReadRows() {
+    const int errorsBefore = errors_.count;
+    for (std::uint32_t y = 0; y < height_; ++y) {
+        if (TIFFReadScanline(tif_.get(), image_->Row(static_cast<int>(y)), y, 0) != 1) {
+            return false;
         }
     }
+    return errors_.count == errorsBefore;
+}
+
+bool TiffReader::ReadRgba() {
+    BackingStore raster;
+    const bool ok = PrepareRawTileBuffer() && raster.Allocate(PixelBytes(width_, height_, 32)) &&
+                    TIFFReadRGBAImage(tif_.get(), width_, height_,
+                                      reinterpret_cast<uint32_t*>(raster.data()), 0) != 0;
+    if (!ok) return false;
+    const auto* pixels = reinterpret_cast<const uint32_t*>(raster.data());
+    // The raster's rows run bottom to top; alpha is dropped without blending.
+    for (std::uint32_t y = 0; y < height_; ++y) {
+        const uint32_t* in = pixels + std::size_t{height_ - 1 - y} * width_;
+        std::uint8_t* out = image_->Row(static_cast<int>(y));
+        for (std::uint32_t x = 0; x < width_; ++x, out += 3) {
+            out[0] = static_cast<std::uint8_t>(TIFFGetR(in[x]));
+            out[1] = static_cast<std::uint8_t>(TIFFGetG(in[x]));
+            out[2] = static_cast<std::uint8_t>(TIFFGetB(in[x]));
+        }
+    }
+    return true;
+}
+
+bool TiffReader::Decode() {
+    if (image_ == nullptr) return false;
+    bool ok = PixelBytes(width_, height_, 32) != 0 &&
+              image_->Allocate(static_cast<int>(width_), static_cast<int>(height_), 24, 0);
+    if (ok && !rgbaOnly_ && RowsReadable()) {
+        decodedByRows_ = ReadRows();
+        // A row that failed: start again on a fresh handle, as though rows were never read.
+        if (!decodedByRows_) ok = Open();
+    }
+    if (ok && !decodedByRows_) ok = ReadRgba();
     Close();
     return ok;
 }

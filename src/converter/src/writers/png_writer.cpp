@@ -13,7 +13,7 @@ void WriteData(png_structp png, png_bytep data, size_t size) {
     }
 }
 
-// Data goes straight to the file descriptor; TargetFile::Commit syncs it to disk.
+// Data goes to the TargetFile, which writes it out by Commit.
 void FlushData(png_structp) {}
 
 // Owns the libpng write structures.

@@ -1,0 +1,70 @@
+#include "target_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fixtures.h"
+
+namespace varnel {
+namespace {
+
+using test::Bytes;
+
+Bytes Of(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// Gathered writes land where the writer put them, also when it moves about and asks for the
+// size in between, as libtiff does.
+TEST(TargetFileTest, GatheredWritesFollowSeeksAndReads) {
+    test::TempDir dir;
+    TargetFile file;
+    ASSERT_TRUE(file.Create(dir / "t"));
+    ASSERT_TRUE(file.Write("abcdef", 6));
+    ASSERT_TRUE(file.Seek(2));
+    ASSERT_TRUE(file.Write("XY", 2));
+    EXPECT_EQ(file.Size(), 6u);
+    ASSERT_TRUE(file.Seek(6));
+    ASSERT_TRUE(file.Write("gh", 2));
+    const Bytes large((std::size_t{1} << 20) + 5, 'z');
+    ASSERT_TRUE(file.Write(large.data(), large.size()));
+    ASSERT_TRUE(file.Seek(0));
+    ASSERT_TRUE(file.Write("A", 1));
+    ASSERT_TRUE(file.Commit());
+    Bytes expected = Of("AbXYefgh");
+    expected.insert(expected.end(), large.begin(), large.end());
+    EXPECT_EQ(test::ReadBytes(dir / "t"), expected);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"t"}));
+}
+
+// A new file replaces nothing and is not synced; replacing an existing file (there at Create or
+// appearing before Commit) syncs first.
+TEST(TargetFileTest, SyncsOnlyWhenReplacingAFile) {
+    test::TempDir dir;
+    struct Case {
+        const char* what;
+        bool existsAtCreate;
+        bool appearsBeforeCommit;
+        bool synced;
+    } cases[] = {
+        {"new file", false, false, false},
+        {"existing file", true, false, true},
+        {"name taken before commit", false, true, true},
+    };
+    for (const Case& c : cases) {
+        if (c.existsAtCreate) test::WriteBytes(dir / "t", Of("old"));
+        TargetFile file;
+        ASSERT_TRUE(file.Create(dir / "t")) << c.what;
+        if (c.appearsBeforeCommit) test::WriteBytes(dir / "t", Of("other"));
+        ASSERT_TRUE(file.Write("new", 3)) << c.what;
+        ASSERT_TRUE(file.Commit()) << c.what;
+        EXPECT_EQ(file.synced(), c.synced) << c.what;
+        EXPECT_EQ(test::ReadBytes(dir / "t"), Of("new")) << c.what;
+        std::filesystem::remove(dir / "t");
+    }
+}
+
+}  // namespace
+}  // namespace varnel
