@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "converter/backing_store.h"
 #include "converter/converter.h"
@@ -113,6 +116,29 @@ TEST(BackingStoreTest, SkipsLeftoverNamesAndNeedsAFolder) {
     ::setenv("TMPDIR", (dir / "missing").c_str(), 1);
     EXPECT_FALSE(store.Allocate(100));
     EXPECT_EQ(store.data(), nullptr);
+}
+
+// A block the temporary folder's file system cannot hold is refused at once, and one it can hold
+// takes no more room than the pages written.
+TEST(BackingStoreTest, FullTemporaryFolderRefusesTheBlock) {
+    test::TempDir dir;
+    const std::string small = dir / "small";
+    std::filesystem::create_directory(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root and mount permission)";
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount(path.c_str()); }
+    } unmount{small};
+    ::setenv("TMPDIR", small.c_str(), 1);
+    BackingStore store;
+    EXPECT_FALSE(store.Allocate(std::size_t{1} << 20));
+    EXPECT_EQ(store.data(), nullptr);
+    ASSERT_TRUE(store.Allocate(64 << 10));
+    store.data()[(64 << 10) - 1] = 1;
+    store.Release();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small), {}), 0);
 }
 
 }  // namespace

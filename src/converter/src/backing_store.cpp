@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +36,18 @@ int CreateBackingFile(const std::string& folder, std::string& path) {
     return -1;
 }
 
+// Gives the file its size. A sparse file serves when the folder's file system has room for it
+// twice over (other pictures and writers share that room), and costs nothing up front; otherwise
+// the blocks are reserved, so that a full disk is a failed allocation here rather than a fault when
+// a page is first touched.
+bool SizeFile(int fd, std::size_t size) {
+    struct statvfs fs {};
+    if (::fstatvfs(fd, &fs) == 0 && fs.f_frsize > 0 && fs.f_bavail / 2 >= size / fs.f_frsize + 1) {
+        return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    }
+    return ::posix_fallocate(fd, 0, static_cast<off_t>(size)) == 0;
+}
+
 }  // namespace
 
 BackingStore::BackingStore(BackingStore&& other) noexcept
@@ -58,9 +71,7 @@ bool BackingStore::Allocate(std::size_t size) {
     const int fd = CreateBackingFile(folder, path);
     if (fd < 0) return false;
     void* view = MAP_FAILED;
-    // Reserving the blocks up front turns a full disk into a failed allocation here rather than
-    // a fault when a page is first touched.
-    if (::posix_fallocate(fd, 0, static_cast<off_t>(size)) == 0) {
+    if (SizeFile(fd, size)) {
         view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     }
     ::unlink(path.c_str());
