@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
+#include <thread>
+#include <vector>
 
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
@@ -201,6 +203,29 @@ TEST_F(FileStepTest, TargetsBeyondTheWritersAreSkipped) {
     // A long thin BMP is within its writer's reach.
     ASSERT_TRUE(Resize("b.bmp", Fixed("65501", "2")).ok);
     EXPECT_EQ(DecodeOutput(out.file("b.bmp")).size(), QSize(65501, 2));
+}
+
+TEST_F(FileStepTest, StepsRunOnSeveralThreadsAtOnceWithTheirOwnScratch) {
+    constexpr int kFiles = 6;
+    for (int i = 0; i < kFiles; ++i) {
+        WritePicture(TwoBands(40 + i, 20), source.file(QStringLiteral("p%1.png").arg(i)), "png");
+    }
+    std::vector<FileResult> results(kFiles);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kFiles; ++i) {
+        threads.emplace_back([&, i] {
+            const QString name = QStringLiteral("p%1.png").arg(i);
+            results[i] = ResizeOneFile({source.file(name), name, OutDir(), scratch.path()},
+                                       Fixed("10", "锁定"));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int i = 0; i < kFiles; ++i) {
+        EXPECT_TRUE(results[i].ok) << i;
+        const QImage decoded = DecodeOutput(out.file(QStringLiteral("p%1.png").arg(i)));
+        EXPECT_EQ(decoded.size(), QSize(10, 200 / (40 + i))) << i;
+    }
+    EXPECT_TRUE(ScratchFiles().isEmpty());
 }
 
 }  // namespace
