@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
 #include "about/about_entry.h"
+#include "about/app_icon.h"
 #include "about/link_notice_window.h"
 #include "browser/batch_host.h"
 #include "platform/clipboard.h"
@@ -131,6 +133,16 @@ TEST_F(AboutTest, OuterSizeIsFixedWhateverTheFrame) {
         EXPECT_EQ(window.size(), QSize(396, 305));  // no frame known: the form's typical one
     } else {
         EXPECT_EQ(window.frameGeometry().size(), QSize(402, 337));
+    }
+}
+
+TEST(ApplicationIcon, BuiltInPicturesOfEverySize) {
+    const QIcon icon = ApplicationIcon();
+    for (const int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(side, side))) << side;
+        // The picture behind each size is built in and of that size.
+        const QPixmap picture(QStringLiteral(":/varnel/icons/varnel-%1.png").arg(side));
+        EXPECT_EQ(picture.size(), QSize(side, side)) << side;
     }
 }
 
