@@ -18,15 +18,4 @@ QString ReasonForResult(varnel::ConvertResult result) {
     return QStringLiteral("转换失败");
 }
 
-QString CompletionText(const QString& completion, const QList<FileFailure>& failures) {
-    if (failures.isEmpty()) return completion;
-    QString text = completion + QStringLiteral("\n\n有 %1 个文件转换失败：").arg(failures.size());
-    const qsizetype named = std::min<qsizetype>(failures.size(), kNamedFailures);
-    for (qsizetype i = 0; i < named; ++i) {
-        text += QStringLiteral("\n%1：%2").arg(failures[i].name, failures[i].reason);
-    }
-    if (failures.size() > named) text += QStringLiteral("\n……");
-    return text;
-}
-
 }  // namespace conversion

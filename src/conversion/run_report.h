@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include "browser/completion_text.h"
 #include "converter/converter.h"
 
 namespace conversion {
@@ -19,17 +20,8 @@ struct FileResult {
 // The user's words for a converter result other than success.
 QString ReasonForResult(varnel::ConvertResult result);
 
-// A file that could not be converted, by name.
-struct FileFailure {
-    QString name;
-    QString reason;
-};
-
-// The run's final message: the completion text alone when nothing failed, else
-// followed by how many files failed and the first few of them with their reason.
-QString CompletionText(const QString& completion, const QList<FileFailure>& failures);
-
-// How many failed files the final message names.
-inline constexpr int kNamedFailures = 5;
+// A file that could not be converted, by name; the final message is
+// CompletionText (browser/completion_text.h).
+using FileFailure = NamedFailure;
 
 }  // namespace conversion

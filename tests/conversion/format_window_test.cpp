@@ -222,8 +222,8 @@ TEST_F(FormatWindowTest, FailedFilesAreNamedBelowTheCompletion) {
     Run(out.path());
     ASSERT_EQ(dialogs.shownMessages.size(), 1u);
     EXPECT_EQ(dialogs.shownMessages[0].text,
-              QStringLiteral("图片格式转换完成！\n\n有 2 个文件转换失败："
-                             "\nbad.jpg：无法读取图片\ngone.bmp：文件不存在"));
+              QStringLiteral("图片格式转换完成！\n\n有 2 个文件未能完成："
+                             "\nbad.jpg（无法读取图片）\ngone.bmp（文件不存在）"));
     EXPECT_TRUE(QFileInfo::exists(out.file("good.jpg")));
     EXPECT_FALSE(QFileInfo::exists(out.file("bad.jpg")));
 }

@@ -207,8 +207,9 @@ TEST_F(SizeWindowTest, PercentageRunAndFailuresReported) {
         barShown = ui->sizeProgressBar->isVisible() && ui->sizeProgressBar->value() == 3;
     };
     Run();
-    EXPECT_EQ(Texts(), QStringList{QStringLiteral(
-                           "图片尺寸转换完成！\n\n有 1 个文件转换失败：\nbad.png：无法读取图片")});
+    EXPECT_EQ(Texts(),
+              QStringList{QStringLiteral(
+                  "图片尺寸转换完成！\n\n有 1 个文件未能完成：\nbad.png（无法读取图片）")});
     EXPECT_TRUE(barShown);
     EXPECT_FALSE(ui->sizeProgressBar->isVisible());
     EXPECT_EQ(DecodeOutput(out.file("Photo.PNG")).size(), QSize(166, 100));

@@ -141,18 +141,5 @@ TEST_F(ReadOutputFolderTest, RootGetsNoSecondSlash) {
     EXPECT_EQ(dialogs.shownMessages.size(), 1u);
 }
 
-TEST(CompletionTextTest, NamesTheFirstFailuresBelowTheCompletion) {
-    const QString done = QStringLiteral("图片格式转换完成！");
-    EXPECT_EQ(CompletionText(done, {}), done);
-    QList<FileFailure> failures;
-    for (int i = 0; i < 7; ++i) failures.append({QStringLiteral("f%1.png").arg(i), "无法读取图片"});
-    const QStringList lines = CompletionText(done, failures).split(u'\n');
-    ASSERT_EQ(lines.size(), 3 + kNamedFailures + 1);
-    EXPECT_EQ(lines[0], done);
-    EXPECT_EQ(lines[2], QStringLiteral("有 7 个文件转换失败："));
-    EXPECT_EQ(lines[3], QStringLiteral("f0.png：无法读取图片"));
-    EXPECT_EQ(lines.last(), QStringLiteral("……"));
-}
-
 }  // namespace
 }  // namespace conversion
