@@ -1,6 +1,6 @@
 #include "fileops/failure_report.h"
 
-#include <algorithm>
+#include "browser/completion_text.h"
 
 namespace fileops {
 
@@ -39,15 +39,11 @@ void FailureReport::add(const QString& name, FileError error) {
 }
 
 QString FailureReport::completionText(const QString& completion) const {
-    if (failures_.empty()) return completion;
-    QString text = completion + QStringLiteral("\n\n有 %1 个文件未能完成：").arg(count());
-    const int shown = std::min(count(), kNamesShown);
-    for (int i = 0; i < shown; ++i) {
-        text +=
-            QStringLiteral("\n%1（%2）").arg(failures_[i].name, FailureReason(failures_[i].error));
+    QList<NamedFailure> named;
+    for (const Failure& failure : failures_) {
+        named.append({failure.name, FailureReason(failure.error)});
     }
-    if (count() > shown) text += QStringLiteral("\n……");
-    return text;
+    return CompletionText(completion, named);
 }
 
 }  // namespace fileops

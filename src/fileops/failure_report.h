@@ -21,8 +21,6 @@ class FailureReport {
     // few names with their reasons below it.
     QString completionText(const QString& completion) const;
 
-    static constexpr int kNamesShown = 5;
-
   private:
     struct Failure {
         QString name;

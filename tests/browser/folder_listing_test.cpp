@@ -90,9 +90,25 @@ TEST(Targets, ChosenInChoiceOrderOrUnchosenInListingOrder) {
 
 }  // namespace
 
+#include "browser/completion_text.h"
 #include "browser/preview_placement.h"
 
 namespace {
+
+TEST(CompletionText, NamesTheFirstFailuresBelowTheCompletion) {
+    const QString done = QStringLiteral("图片格式转换完成！");
+    EXPECT_EQ(CompletionText(done, {}), done);
+    QList<NamedFailure> failures;
+    for (int i = 0; i < 7; ++i) failures.append({QStringLiteral("f%1.png").arg(i), "无法读取图片"});
+    const QStringList lines = CompletionText(done, failures).split(u'\n');
+    ASSERT_EQ(lines.size(), 3 + kNamedFailures + 1);
+    EXPECT_EQ(lines[0], done);
+    EXPECT_EQ(lines[1], QString());
+    EXPECT_EQ(lines[2], QStringLiteral("有 7 个文件未能完成："));
+    EXPECT_EQ(lines[3], QStringLiteral("f0.png（无法读取图片）"));
+    EXPECT_EQ(lines[7], QStringLiteral("f4.png（无法读取图片）"));
+    EXPECT_EQ(lines.last(), QStringLiteral("……"));
+}
 
 TEST(PreviewPlacement, FollowsPointerAndStaysInsideFrame) {
     const QRect frame(100, 50, 1094, 712);
