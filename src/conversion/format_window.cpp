@@ -83,15 +83,14 @@ void FormatWindow::RunConversion() {
     const QString currentFolder = host_.currentFolder();
     const auto n = static_cast<int>(targets->names.size());
     StartProgress(ui_->formatProgressBar, ui_->formatStatusLabel, n);
-    QList<FileFailure> failures;
-    for (int i = 0; i < n; ++i) {
-        const QString& name = targets->names[i];
-        const FileResult result =
-            ConvertFormatOne(core::JoinPath(currentFolder, name),
-                             *folder + FormatOutputName(name, settings.format), settings);
-        if (!result.ok) failures.append({name, result.reason});
-        SetProgress(ui_->formatProgressBar, i + 1);
+    QList<QPair<QString, QString>> paths;  // source, target
+    for (const QString& name : targets->names) {
+        paths.append({core::JoinPath(currentFolder, name),
+                      *folder + FormatOutputName(name, settings.format)});
     }
+    const QList<FileFailure> failures = RunFilesInOrder(
+        targets->names, paths, ui_->formatProgressBar,
+        [&](int i) { return ConvertFormatOne(paths[i].first, paths[i].second, settings); });
     platform::ShowMessage(this, CompletionText(QStringLiteral("图片格式转换完成！"), failures));
     FinishProgress(ui_->formatProgressBar, ui_->formatStatusLabel);
 }

@@ -3,8 +3,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "browser/batch_host.h"
+#include "converter/batch_order.h"
 #include "platform/dialogs.h"
 
 namespace conversion {
@@ -42,6 +46,30 @@ void StartProgress(QProgressBar* bar, QLabel* label, int n) {
     bar->show();
     label->hide();
     bar->repaint();
+}
+
+QList<FileFailure> RunFilesInOrder(const QStringList& names,
+                                   const QList<QPair<QString, QString>>& paths, QProgressBar* bar,
+                                   const std::function<FileResult(int)>& step) {
+    std::vector<std::pair<std::string, std::string>> jobs;
+    for (const auto& [source, target] : paths) {
+        jobs.emplace_back(source.toStdString(), target.toStdString());
+    }
+    // Each result is written by the worker that ran the step and read here once the batch
+    // reports that file finished.
+    std::vector<FileResult> results(jobs.size());
+    QList<FileFailure> failures;
+    varnel::RunBatchInOrder(
+        varnel::BatchJobOrder(jobs), varnel::DefaultWorkerCount(),
+        [&](std::size_t i) {
+            results[i] = step(static_cast<int>(i));
+            return 0;
+        },
+        [&](std::size_t i, int) {
+            if (!results[i].ok) failures.append({names[static_cast<int>(i)], results[i].reason});
+            SetProgress(bar, static_cast<int>(i) + 1);
+        });
+    return failures;
 }
 
 void SetProgress(QProgressBar* bar, int position) {

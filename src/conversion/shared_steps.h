@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "browser/targets.h"
+#include "conversion/run_report.h"
 
 class BatchHost;
 class QLabel;
@@ -23,6 +28,15 @@ std::optional<QString> ReadOutputFolder(QWidget* window, const QString& folderTe
 
 // The run's targets; an empty list shows "没有要转换的文件！" and gives nothing.
 std::optional<TargetList> CheckTargets(QWidget* window, const BatchHost& host);
+
+// Runs step(i) for every file of a run, several files at once, with the outcome of running them
+// one after another: a file waits for every earlier file that shares its source or output with
+// either of them writing it (paths: source and output of each file), so the later of two files
+// with one output still wins. The bar counts finished files, in list order; no events are
+// dispatched meanwhile. Returns the failures in list order.
+QList<FileFailure> RunFilesInOrder(const QStringList& names,
+                                   const QList<QPair<QString, QString>>& paths, QProgressBar* bar,
+                                   const std::function<FileResult(int)>& step);
 
 // The progress bar, from 0 of n, shown in place of the status label.
 void StartProgress(QProgressBar* bar, QLabel* label, int n);

@@ -119,14 +119,15 @@ void SizeWindow::RunConversion() {
     const QString scratchFolder = host_.scratchFolder();
     const auto n = static_cast<int>(targets->names.size());
     StartProgress(ui_->sizeProgressBar, ui_->sizeStatusLabel, n);
-    QList<FileFailure> failures;
-    for (int i = 0; i < n; ++i) {
-        const QString& name = targets->names[i];
-        const ResizeJob job{core::JoinPath(currentFolder, name), name, *folder, scratchFolder};
-        const FileResult result = ResizeOneFile(job, settings);
-        if (!result.ok) failures.append({name, result.reason});
-        SetProgress(ui_->sizeProgressBar, i + 1);
+    QList<ResizeJob> jobs;
+    QList<QPair<QString, QString>> paths;  // source, target
+    for (const QString& name : targets->names) {
+        jobs.append({core::JoinPath(currentFolder, name), name, *folder, scratchFolder});
+        paths.append({jobs.back().source, *folder + RouteForName(name).outputName});
     }
+    const QList<FileFailure> failures =
+        RunFilesInOrder(targets->names, paths, ui_->sizeProgressBar,
+                        [&](int i) { return ResizeOneFile(jobs[i], settings); });
     platform::ShowMessage(this, CompletionText(QStringLiteral("图片尺寸转换完成！"), failures));
     FinishProgress(ui_->sizeProgressBar, ui_->sizeStatusLabel);
 }

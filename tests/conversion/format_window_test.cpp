@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
+#include "conversion/format_step.h"
 #include "conversion_fixtures.h"
 #include "platform/scripted_dialogs.h"
 #include "ui_format_window.h"
@@ -226,6 +229,38 @@ TEST_F(FormatWindowTest, FailedFilesAreNamedBelowTheCompletion) {
                              "\nbad.jpg（无法读取图片）\ngone.bmp（文件不存在）"));
     EXPECT_TRUE(QFileInfo::exists(out.file("good.jpg")));
     EXPECT_FALSE(QFileInfo::exists(out.file("bad.jpg")));
+}
+
+// Files are converted several at once, with the folder one-at-a-time conversion leaves: in the
+// browsed folder itself, a.png's output a.jpg is then converted onto itself, and b.gif and b.png
+// share the output b.jpg, of which b.png's wins.
+TEST_F(FormatWindowTest, SeveralFilesAtOnceLeaveTheFolderOfOneAtATime) {
+    TestFolder alone;
+    const QStringList names = {"a.png", "a.jpg", "p1.png", "b.gif", "p2.png", "b.png", "p3.png"};
+    int side = 10;
+    for (const TestFolder* folder : {&pictures, &alone}) {
+        side = 10;
+        for (const QString& name : names) {
+            const QString format = name.endsWith(".jpg") ? "jpg" : "png";
+            WritePicture(TwoBands(side, side + 3), folder->file(name), format.toLatin1());
+            side += 17;
+        }
+    }
+    const FormatSettings settings{OutputFormat::Jpg, 80};
+    for (const QString& name : names) {
+        ConvertFormatOne(alone.file(name), alone.file(FormatOutputName(name, OutputFormat::Jpg)),
+                         settings);
+    }
+    host.targets = names;
+    dialogs.messageAnswers = {MessageAnswer::Yes, MessageAnswer::Ok};
+    Run(pictures.path());
+    const QStringList files = QDir(alone.path()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(QDir(pictures.path()).entryList(QDir::Files, QDir::Name), files);
+    for (const QString& file : files) {
+        QFile one(alone.file(file)), many(pictures.file(file));
+        ASSERT_TRUE(one.open(QIODevice::ReadOnly) && many.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(one.readAll() == many.readAll()) << file.toStdString();
+    }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-#include "converter/cli/batch.h"
+#include "converter/batch_order.h"
 #include "fixtures.h"
 
 namespace varnel {
@@ -53,7 +53,7 @@ TEST(CliBatchTest, JobsSharingAWrittenFileKeepTheirOrder) {
          {{d + "/a", d + "/o"}, {d + "/b", d + "/c"}, {d + "/o", d + "/o"}},
          {{}, {}, {0}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(CliJobOrder(c.jobs), c.after) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(BatchJobOrder(c.jobs), c.after) << c.what;
 }
 
 TEST(CliBatchTest, RunsEveryJobAfterTheJobsItWaitsForAndReportsInOrder) {
@@ -68,7 +68,7 @@ TEST(CliBatchTest, RunsEveryJobAfterTheJobsItWaitsForAndReportsInOrder) {
         for (std::size_t i = 0; i < after.size(); ++i) done[i] = false;
         std::atomic<int> early{0};
         std::vector<std::size_t> reported;
-        RunCliBatch(
+        RunBatchInOrder(
             after, workers,
             [&](std::size_t i) {
                 for (std::size_t j : after[i]) early += done[j] ? 0 : 1;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/cli/batch.h"
+#include "converter/batch_order.h"
 #include "converter/cli/options.h"
 #include "converter/converter.h"
 
@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     const auto jobs = varnel::CliJobs(options);
     const int workers = options.workers > 0 ? options.workers : varnel::DefaultWorkerCount();
     bool allConverted = true;
-    varnel::RunCliBatch(
-        varnel::CliJobOrder(jobs), workers,
+    varnel::RunBatchInOrder(
+        varnel::BatchJobOrder(jobs), workers,
         [&](std::size_t i) { return varnel::RunCliJob(options, jobs[i].first, jobs[i].second); },
         [&](std::size_t i, int result) {
             std::printf("%s -> %s: %s\n", jobs[i].first.c_str(), jobs[i].second.c_str(),

@@ -1,4 +1,4 @@
-#include "converter/cli/batch.h"
+#include "converter/batch_order.h"
 
 #include <sched.h>
 #include <sys/stat.h>
@@ -35,7 +35,7 @@ std::vector<std::string> FileKeys(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::vector<std::size_t>> CliJobOrder(
+std::vector<std::vector<std::size_t>> BatchJobOrder(
     const std::vector<std::pair<std::string, std::string>>& jobs) {
     struct Use {
         std::size_t job;
@@ -70,9 +70,9 @@ int DefaultWorkerCount() {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-void RunCliBatch(const std::vector<std::vector<std::size_t>>& after, int workers,
-                 const std::function<int(std::size_t)>& run,
-                 const std::function<void(std::size_t, int)>& report) {
+void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after, int workers,
+                     const std::function<int(std::size_t)>& run,
+                     const std::function<void(std::size_t, int)>& report) {
     const std::size_t count = after.size();
     if (workers <= 1 || count <= 1) {
         for (std::size_t i = 0; i < count; ++i) report(i, run(i));

@@ -1,7 +1,7 @@
-// Runs the jobs of a varnel-convert batch on several threads with the outcome of running them one
-// after another in list order: a job waits for every earlier job that touches one of its files
-// (its source or its target) when either of the two writes that file, and results are reported
-// in list order.
+// Runs the jobs of a batch of conversions (varnel-convert's, the conversion windows') on several
+// threads with the outcome of running them one after another in list order: a job waits for every
+// earlier job that touches one of its files (its source or its target) when either of the two
+// writes that file, and results are reported in list order.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@ namespace varnel {
 // For each (source, target) job, the earlier jobs it must wait for. Files are told apart by the
 // resolved folder and the name, and for existing files also by device and inode, so that two
 // spellings or links of one file count as the same file.
-std::vector<std::vector<std::size_t>> CliJobOrder(
+std::vector<std::vector<std::size_t>> BatchJobOrder(
     const std::vector<std::pair<std::string, std::string>>& jobs);
 
 // The default number of workers: the processors this process may run on, at least 1.
@@ -25,8 +25,8 @@ int DefaultWorkerCount();
 // workers is 1), job i starting only once every job in after[i] has finished; calls
 // report(i, result) on the calling thread for each job in list order, as soon as it and every
 // earlier job have finished.
-void RunCliBatch(const std::vector<std::vector<std::size_t>>& after, int workers,
-                 const std::function<int(std::size_t)>& run,
-                 const std::function<void(std::size_t, int)>& report);
+void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after, int workers,
+                     const std::function<int(std::size_t)>& run,
+                     const std::function<void(std::size_t, int)>& report);
 
 }  // namespace varnel
