@@ -84,6 +84,7 @@ bool TargetFile::Create(const std::string& target) {
     replaces_ = exists;
     synced_ = false;
     position_ = 0;
+    end_ = 0;
     pending_.clear();
     pending_.reserve(kGatherBytes);
     pendingStart_ = 0;
@@ -131,6 +132,7 @@ bool TargetFile::Write(const void* data, std::size_t size) {
         pending_.insert(pending_.end(), bytes, bytes + size);
     }
     position_ += size;
+    end_ = std::max(end_, position_);
     if (pending_.empty()) pendingStart_ = position_;
     return true;
 }
@@ -148,9 +150,7 @@ std::size_t TargetFile::ReadAt(std::uint64_t offset, void* data, std::size_t siz
 }
 
 std::uint64_t TargetFile::Size() {
-    struct stat st {};
-    if (fd_ < 0 || !Flush() || ::fstat(fd_, &st) != 0) return 0;
-    return static_cast<std::uint64_t>(st.st_size);
+    return fd_ < 0 ? 0 : end_;
 }
 
 bool TargetFile::Commit() {

@@ -30,6 +30,7 @@ class TargetFile {
     bool Seek(std::uint64_t offset);
     std::uint64_t position() const { return position_; }
     std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t size);
+    // The temporary file's size: the end of the furthest write (nothing else writes to it).
     std::uint64_t Size();
 
     // Renames the temporary file over the target. When the target exists (it did at Create or
@@ -54,6 +55,7 @@ class TargetFile {
     bool replaces_ = false;
     bool synced_ = false;
     std::uint64_t position_ = 0;
+    std::uint64_t end_ = 0;
     std::vector<std::uint8_t> pending_;  // bytes not yet written, from pendingStart_ on
     std::uint64_t pendingStart_ = 0;
     std::string target_;
