@@ -1,0 +1,563 @@
+// The fault table: every batch file operation (copy, move, delete, rename) run
+// over three files, the middle one meeting one fault: a disk that fills up or
+// fails mid-file, a source that vanishes or turns into a folder, a destination
+// folder that goes away, one file under two names, a name taken at the last
+// moment, a failing cross-device move, and awkward files and names. Every row
+// must leave each file that was on disk before intact (byte for byte) unless
+// the operation reported that file done, leave no partial output and no
+// temporary file, name the failed file in the completion message and carry on
+// with the next file. Faults come through the file-operation seam or, where
+// mounting is allowed, a small tmpfs or a bind mount.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../fileops/fake_host.h"
+#include "../support/qt_print.h"
+#include "../support/temp_dir.h"
+#include "browser/folder_listing.h"
+#include "fileops/file_actions.h"
+#include "fileops/rename_window.h"
+#include "platform/clock.h"
+#include "platform/faulty_file_ops.h"
+#include "platform/random.h"
+#include "platform/scripted_dialogs.h"
+#include "ui_rename_window.h"
+
+namespace {
+
+using platform::FileError;
+using Step = platform::FaultyFileOps::Step;
+
+enum class Op { Copy, Move, Delete, Rename };
+const char* OpName(Op op) {
+    switch (op) {
+        case Op::Copy:
+            return "Copy";
+        case Op::Move:
+            return "Move";
+        case Op::Delete:
+            return "Delete";
+        case Op::Rename:
+            return "Rename";
+    }
+    return "";
+}
+
+// What the row demands of the faulted file (the subject).
+enum class Expect {
+    SubjectFails,      // the subject is reported failed, the others are done
+    AllSucceed,        // nothing fails
+    Either,            // the subject may be done or reported; the others are done
+    SubjectOnwardFail  // the subject and every later file fail (the others before it are done)
+};
+
+// Files on disk below a folder, by relative raw path: file bytes, or a link's target.
+using Snapshot = std::map<QByteArray, QByteArray>;
+
+void Walk(const QByteArray& root, const QByteArray& relative, Snapshot& out) {
+    const QByteArray folder = relative.isEmpty() ? root : root + "/" + relative;
+    DIR* dir = ::opendir(folder.constData());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const QByteArray rel = relative.isEmpty() ? name : relative + "/" + name;
+        const QByteArray full = root + "/" + rel;
+        struct stat info {};
+        if (::lstat(full.constData(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            out[rel + "/"] = "folder";
+            Walk(root, rel, out);
+        } else if (S_ISLNK(info.st_mode)) {
+            char target[4096];
+            const ssize_t length = ::readlink(full.constData(), target, sizeof target);
+            out[rel] = "link:" + QByteArray(target, length < 0 ? 0 : static_cast<int>(length));
+        } else {
+            QByteArray bytes;
+            // Read through the raw name: the decoded one may not reach the file.
+            if (FILE* in = std::fopen(full.constData(), "rb")) {
+                char buffer[65536];
+                size_t got;
+                while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+                    bytes.append(buffer, static_cast<qsizetype>(got));
+                }
+                std::fclose(in);
+            }
+            out[rel] = bytes;
+        }
+    }
+    ::closedir(dir);
+}
+
+// A tmpfs or bind mount for one row, undone on every path.
+class Mount {
+  public:
+    Mount(const QString& where, const char* source, const char* type, unsigned long flags,
+          const char* options)
+        : where_(QFile::encodeName(where)) {
+        mounted_ = ::mount(source, where_.constData(), type, flags, options) == 0;
+    }
+    ~Mount() {
+        if (mounted_) ::umount2(where_.constData(), MNT_DETACH);
+    }
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
+    bool mounted() const { return mounted_; }
+
+  private:
+    QByteArray where_;
+    bool mounted_ = false;
+};
+
+// One run's disk and doubles: source folder "src" holding the targets, copy and
+// move destination "dst", and "outside" for files the targets must not reach.
+struct World {
+    TestFolder root;
+    QString src = root.mkdir("src");
+    QString dst = root.mkdir("dst");
+    QString outside = root.mkdir("outside");
+    platform::ScriptedDialogs dialogs;
+    platform::ScopedDialogs installedDialogs{dialogs};
+    platform::FaultyFileOps ops;
+    platform::ScopedFileOps installedOps{ops};
+    platform::ScriptedClock clock;
+    platform::ScopedClock installedClock{clock};
+    platform::ScriptedRandom random;
+    platform::ScopedRandom installedRandom{random};
+    FakeHost host;
+    std::vector<std::unique_ptr<Mount>> mounts;
+
+    QString subject = QStringLiteral("b.jpg");
+    QByteArray subjectBytes = QByteArray(3000, 's');
+    // Raw relative paths the fault itself creates, changes or removes: not checked.
+    std::set<QByteArray> external;
+    // Set when the fault could not be arranged here (no mounting); the row is skipped.
+    QString skipReason;
+    // Runs after the operation for checks of the row's own.
+    std::function<void(World&)> verify;
+
+    QString inSrc(const QString& name) const { return src + "/" + name; }
+    QString inDst(const QString& name) const { return dst + "/" + name; }
+    QByteArray rel(const QString& path) const {
+        return QFile::encodeName(path).mid(QFile::encodeName(root.path()).size() + 1);
+    }
+    bool mount(const QString& where, const char* source, const char* type, unsigned long flags,
+               const char* options) {
+        mounts.push_back(std::make_unique<Mount>(where, source, type, flags, options));
+        if (mounts.back()->mounted()) return true;
+        skipReason =
+            QStringLiteral("cannot mount here (%1 on %2)").arg(type ? type : "bind", where);
+        return false;
+    }
+    // Makes step fail with error when its first path is the subject's source.
+    void failOnSubject(Step step, FileError error) {
+        const QString source = inSrc(subject);
+        ops.fault = [=](Step s, const QString& path, const QString&) {
+            return s == step && path == source ? error : FileError::None;
+        };
+    }
+    // A move between file systems: the subject's rename answers CrossDevice, and
+    // its copy meets error (None: the copy succeeds).
+    void crossDeviceCopyFails(FileError error) {
+        const QString source = inSrc(subject);
+        ops.fault = [=](Step s, const QString& path, const QString&) {
+            if (s == Step::RenameReplacing && path == source) return FileError::CrossDevice;
+            return s == Step::CopyToNew && path == source ? error : FileError::None;
+        };
+        ops.partialBytes = 1000;
+    }
+    // Runs action once, just before the first step that touches the subject.
+    void beforeSubject(std::function<void()> action) {
+        const QString source = inSrc(subject);
+        auto done = std::make_shared<bool>(false);
+        ops.before = [=](Step, const QString& path, const QString&) {
+            if (*done || path != source) return;
+            *done = true;
+            action();
+        };
+    }
+};
+
+struct FaultRow {
+    const char* name;
+    std::set<Op> ops;
+    Expect expect;
+    // Arranges the fault once the files are on disk; may set skipReason.
+    std::function<void(World&, Op)> arrange;
+    QByteArray subject = "b.jpg";  // the faulted file's raw name
+    QByteArray subjectBytes = QByteArray(3000, 's');
+    std::map<Op, Expect> expectFor = {};  // exceptions to expect, by operation
+    bool fromListing = false;             // targets as the folder listing names them
+};
+
+const std::set<Op> kAll = {Op::Copy, Op::Move, Op::Delete, Op::Rename};
+const std::set<Op> kTransfers = {Op::Copy, Op::Move};
+
+// "图片.jpg" in GBK, as a Windows archive stores it: not valid UTF-8.
+const QByteArray kGbkName = "\xcd\xbc\xc6\xac.jpg";
+
+std::vector<FaultRow> Rows() {
+    std::vector<FaultRow> rows;
+    rows.push_back({"DiskFullMidFile", kTransfers, Expect::SubjectFails, [](World& w, Op op) {
+                        if (op == Op::Copy) {
+                            w.failOnSubject(Step::CopyToNew, FileError::DiskFull);
+                            w.ops.partialBytes = 1000;
+                        } else {
+                            w.crossDeviceCopyFails(FileError::DiskFull);
+                        }
+                    }});
+    rows.push_back({"DiskFullAtTheNewName", {Op::Rename}, Expect::SubjectFails, [](World& w, Op) {
+                        w.failOnSubject(Step::RenameNoReplace, FileError::DiskFull);
+                    }});
+    rows.push_back({"SmallDiskFillsUp", kTransfers, Expect::SubjectFails,
+                    [](World& w, Op) {
+                        // The other files fit; the subject (200 KiB) does not. A move here
+                        // crosses file systems for real.
+                        if (!w.mount(w.dst, "tmpfs", "tmpfs", 0, "size=64k")) return;
+                        QFile old(w.inDst("b.jpg"));
+                        if (old.open(QIODevice::WriteOnly)) old.write("old destination");
+                    },
+                    "b.jpg", QByteArray(200 * 1024, 'L')});
+    rows.push_back({"WriteError", kAll, Expect::SubjectFails, [](World& w, Op op) {
+                        switch (op) {
+                            case Op::Copy:
+                                w.failOnSubject(Step::CopyToNew, FileError::Other);
+                                w.ops.partialBytes = 1000;
+                                break;
+                            case Op::Move:
+                                w.crossDeviceCopyFails(FileError::Other);
+                                break;
+                            case Op::Delete:
+                                w.failOnSubject(Step::Remove, FileError::Other);
+                                break;
+                            case Op::Rename:
+                                w.failOnSubject(Step::RenameNoReplace, FileError::Other);
+                                break;
+                        }
+                    }});
+    rows.push_back({"FinalRenameRefused", kTransfers, Expect::SubjectFails, [](World& w, Op op) {
+                        // The complete copy (or the move's rename) cannot take the name.
+                        const QString target = w.inDst(w.subject);
+                        const QString source = w.inSrc(w.subject);
+                        w.ops.fault = [=](Step s, const QString& path, const QString& other) {
+                            const bool last =
+                                op == Op::Copy ? other == target && path != source : path == source;
+                            return s == Step::RenameReplacing && last ? FileError::PermissionDenied
+                                                                      : FileError::None;
+                        };
+                    }});
+    rows.push_back({"SourceVanishedAfterListing", kAll, Expect::SubjectFails, [](World& w, Op) {
+                        const QString source = w.inSrc(w.subject);
+                        w.external.insert(w.rel(source));
+                        w.beforeSubject([source] { QFile::remove(source); });
+                    }});
+    rows.push_back({"SourceReplacedByFolder", kAll, Expect::SubjectFails, [](World& w, Op) {
+                        const QString source = w.inSrc(w.subject);
+                        w.external.insert(w.rel(source));
+                        w.external.insert(w.rel(source) + "/");
+                        w.beforeSubject([source] {
+                            QFile::remove(source);
+                            QDir().mkdir(source);
+                        });
+                        w.verify = [source](World&) {
+                            EXPECT_TRUE(QFileInfo(source).isDir()) << "the folder is left alone";
+                        };
+                    }});
+    rows.push_back(
+        {"DestinationFolderRemoved", kTransfers, Expect::SubjectOnwardFail, [](World& w, Op) {
+             w.external.insert("dst/");
+             const QString dst = w.dst;
+             w.beforeSubject([dst] { QDir(dst).removeRecursively(); });
+         }});
+    rows.push_back({"SameFileThroughASymbolicLink",
+                    kAll,
+                    Expect::SubjectFails,
+                    [](World& w, Op op) {
+                        if (op == Op::Copy || op == Op::Move) {
+                            // The destination's entry is a link to the source itself.
+                            QFile::remove(w.inDst(w.subject));
+                            QFile::link(w.inSrc(w.subject), w.inDst(w.subject));
+                            return;
+                        }
+                        // The target is a link to a file outside the folder: the link is
+                        // acted on, the file it points to is not.
+                        QFile::remove(w.inSrc(w.subject));
+                        QFile(w.outside + "/real.jpg").open(QIODevice::WriteOnly);
+                        QFile::link(w.outside + "/real.jpg", w.inSrc(w.subject));
+                    },
+                    "b.jpg",
+                    QByteArray(3000, 's'),
+                    {{Op::Delete, Expect::AllSucceed}, {Op::Rename, Expect::AllSucceed}}});
+    rows.push_back({"SameFolderThroughABindMount", kTransfers, Expect::SubjectOnwardFail,
+                    [](World& w, Op) {
+                        // Every destination is its source under another path.
+                        QDir(w.dst).removeRecursively();
+                        QDir().mkdir(w.dst);
+                        w.mount(w.dst, QFile::encodeName(w.src).constData(), nullptr, MS_BIND,
+                                nullptr);
+                    },
+                    "a.jpg"});
+    rows.push_back({"NameTakenAtTheLastMoment",
+                    {Op::Copy, Op::Move, Op::Rename},
+                    Expect::AllSucceed,
+                    [](World& w, Op op) {
+                        // Another program takes the very name the step is about to create:
+                        // the copy's temporary name, or the rename's new name.
+                        const QString source = w.inSrc(w.subject);
+                        const Step step =
+                            op == Op::Rename ? Step::RenameNoReplace : Step::CopyToNew;
+                        if (op == Op::Move) {
+                            w.crossDeviceCopyFails(FileError::None);
+                            w.ops.partialBytes = -1;
+                        }
+                        auto taken = std::make_shared<QString>();
+                        w.ops.before = [&w, source, step, taken](Step s, const QString& path,
+                                                                 const QString& other) {
+                            if (s != step || path != source || !taken->isEmpty()) return;
+                            *taken = other;
+                            QFile squatter(other);
+                            if (squatter.open(QIODevice::NewOnly)) squatter.write("squatter");
+                            w.external.insert(w.rel(other));
+                        };
+                        w.verify = [taken](World&) {
+                            ASSERT_FALSE(taken->isEmpty());
+                            QFile squatter(*taken);
+                            ASSERT_TRUE(squatter.open(QIODevice::ReadOnly));
+                            EXPECT_EQ(squatter.readAll(), "squatter") << "never replaced";
+                        };
+                    }});
+    rows.push_back(
+        {"CrossDeviceMoveWhoseCopyFails", {Op::Move}, Expect::SubjectFails, [](World& w, Op) {
+             // A real second file system: the others move across, the subject's
+             // copy breaks off.
+             if (!w.mount(w.dst, "tmpfs", "tmpfs", 0, "size=1m")) return;
+             const QString source = w.inSrc(w.subject);
+             w.ops.fault = [source](Step s, const QString& path, const QString&) {
+                 return s == Step::CopyToNew && path == source ? FileError::Other : FileError::None;
+             };
+             w.ops.partialBytes = 1000;
+         }});
+    const auto none = [](World&, Op) {};
+    rows.push_back({"EmptyFile", kAll, Expect::AllSucceed, none, "b.jpg", QByteArray()});
+    rows.push_back({"NameOf255Bytes",
+                    kAll,
+                    Expect::AllSucceed,
+                    none,
+                    QByteArray(251, 'n') + ".jpg",
+                    QByteArray(3000, 's'),
+                    {{Op::Rename, Expect::Either}}});  // the longer new name may be refused
+    rows.push_back({"NameWithSpaces", kAll, Expect::AllSucceed, none, "b  c .jpg"});
+    rows.push_back({"NameWithNewline", kAll, Expect::AllSucceed, none, "b\nc.jpg"});
+    rows.push_back({"NameWithLeadingDash", kAll, Expect::AllSucceed, none, "-rf b.jpg"});
+    rows.push_back({"ChineseName", kAll, Expect::AllSucceed, none, "图片 二.jpg"});
+    // A name in GBK, not valid UTF-8: acted on, or reported; never another file.
+    rows.push_back(
+        {"NameNotUtf8", kAll, Expect::Either, none, kGbkName, QByteArray(3000, 's'), {}, true});
+    rows.push_back({"NameNotUtf8BesideItsLookAlike",
+                    kAll,
+                    Expect::Either,
+                    [](World& w, Op) {
+                        // A file whose valid name is what the GBK name reads as.
+                        const QByteArray raw = kGbkName;
+                        const QByteArray lookAlike = QFile::encodeName(QFile::decodeName(raw));
+                        if (lookAlike == raw) return;
+                        QFile file(QFile::decodeName(QFile::encodeName(w.src) + "/" + lookAlike));
+                        if (file.open(QIODevice::WriteOnly)) file.write("look-alike");
+                    },
+                    kGbkName,
+                    QByteArray(3000, 's'),
+                    {},
+                    true});
+    return rows;
+}
+
+struct Case {
+    int row;
+    Op op;
+};
+
+std::vector<Case> Cases() {
+    std::vector<Case> cases;
+    const std::vector<FaultRow> rows = Rows();
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        for (const Op op : rows[i].ops) cases.push_back({i, op});
+    }
+    return cases;
+}
+
+// Figures for the closing summary.
+int casesRun = 0;
+int casesSkipped = 0;
+int filesCompared = 0;
+
+class Figures : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        std::printf("fault table: %d cases run, %d skipped, %d files compared byte by byte\n",
+                    casesRun, casesSkipped, filesCompared);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const figures =
+    ::testing::AddGlobalTestEnvironment(new Figures);  // owned by GoogleTest
+
+void WriteRaw(const QByteArray& path, const QByteArray& bytes) {
+    FILE* out = std::fopen(path.constData(), "wb");
+    ASSERT_NE(out, nullptr) << path.toStdString();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out);
+    std::fclose(out);
+}
+
+void RunOperation(World& w, Op op) {
+    switch (op) {
+        case Op::Copy:
+            w.dialogs.folderAnswers = {w.dst};
+            fileops::CopyTargets(w.host);
+            break;
+        case Op::Move:
+            w.dialogs.folderAnswers = {w.dst};
+            fileops::MoveTargets(w.host);
+            break;
+        case Op::Delete:
+            w.dialogs.messageAnswers = {platform::MessageAnswer::Ok};
+            fileops::DeleteTargets(w.host);
+            break;
+        case Op::Rename: {
+            fileops::RenameWindow window(w.host);
+            Ui::RenameWindow& ui = window.form();
+            ui.charsCheck->setChecked(true);
+            ui.charsEdit->setText(QStringLiteral("new_"));
+            ui.prependRadio->setChecked(true);
+            w.dialogs.messageAnswers = {platform::MessageAnswer::Ok};
+            window.ApplyRename();
+            break;
+        }
+    }
+}
+
+class FaultTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FaultTable, LosesNothingAndReportsTheFailure) {
+    const FaultRow row = Rows()[GetParam().row];
+    const Op op = GetParam().op;
+    World w;
+    const QByteArray src = QFile::encodeName(w.src);
+    w.subject = QFile::decodeName(row.subject);
+    WriteRaw(src + "/a.jpg", "first file");
+    if (row.subject != "a.jpg") WriteRaw(src + "/" + row.subject, row.subjectBytes);
+    WriteRaw(src + "/c.jpg", "last file");
+    if (op == Op::Copy || op == Op::Move) WriteRaw(QFile::encodeName(w.dst) + "/b.jpg", "old");
+    row.arrange(w, op);
+    if (!w.skipReason.isEmpty()) {
+        ++casesSkipped;
+        GTEST_SKIP() << w.skipReason.toStdString();
+    }
+    const QStringList names = row.fromListing ? ListFolderImages(w.src, ListAll, {})
+                                              : QStringList{"a.jpg", w.subject, "c.jpg"};
+    const QStringList targets =
+        row.subject == "a.jpg" ? QStringList{"a.jpg", "c.jpg"} : names;  // subject first
+    w.host.folder = w.src;
+    w.host.chosen = targets;
+    const QByteArray root = QFile::encodeName(w.root.path());
+    Snapshot before;
+    Walk(root, {}, before);
+
+    RunOperation(w, op);
+    ++casesRun;
+
+    ASSERT_FALSE(w.dialogs.shownMessages.empty());
+    const QString report = w.dialogs.shownMessages.back().text;
+    Snapshot after;
+    Walk(root, {}, after);
+    const auto isExternal = [&](const QByteArray& key) {
+        for (const QByteArray& path : w.external) {
+            if (key == path || (path.endsWith('/') && key.startsWith(path))) return true;
+        }
+        return false;
+    };
+
+    // What each target became: done (with the paths it changed) or reported.
+    const Expect expect = row.expectFor.count(op) ? row.expectFor.at(op) : row.expect;
+    const qsizetype subjectAt = targets.indexOf(w.subject);
+    std::set<QByteArray> changed;  // paths a done target may change, create or remove
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const QString& name = targets[i];
+        SCOPED_TRACE("target " + name.toStdString());
+        const bool failed = report.contains(name + QStringLiteral("（"));
+        const bool isSubject = i == subjectAt;
+        switch (expect) {
+            case Expect::SubjectFails:
+                EXPECT_EQ(failed, isSubject) << report.toStdString();
+                break;
+            case Expect::AllSucceed:
+                EXPECT_FALSE(failed) << report.toStdString();
+                break;
+            case Expect::Either:
+                if (!isSubject) EXPECT_FALSE(failed) << report.toStdString();
+                break;
+            case Expect::SubjectOnwardFail:
+                EXPECT_EQ(failed, i >= subjectAt) << report.toStdString();
+                break;
+        }
+        if (failed) continue;
+        const QByteArray from = w.rel(w.inSrc(name));
+        const QByteArray original = before.count(from) ? before.at(from) : QByteArray("<none>");
+        EXPECT_TRUE(before.count(from)) << "reported done, but no such file was there";
+        changed.insert(from);
+        QByteArray to;
+        switch (op) {
+            case Op::Copy:
+                to = w.rel(w.inDst(name));
+                changed.erase(from);
+                break;
+            case Op::Move:
+                to = w.rel(w.inDst(name));
+                break;
+            case Op::Delete:
+                break;
+            case Op::Rename:
+                to = w.rel(w.inSrc(w.host.chosen.value(static_cast<int>(i))));
+                break;
+        }
+        if (op != Op::Copy) EXPECT_FALSE(after.count(from)) << "still there: " << from.data();
+        if (!to.isEmpty()) {
+            changed.insert(to);
+            ASSERT_TRUE(after.count(to)) << "no output " << to.data();
+            EXPECT_EQ(after.at(to), original) << "output " << to.data() << " is not the original";
+            ++filesCompared;
+        }
+    }
+    // Everything else is as it was, and nothing new appeared.
+    for (const auto& [path, bytes] : before) {
+        if (changed.count(path) || isExternal(path)) continue;
+        ASSERT_TRUE(after.count(path)) << "lost: " << path.data();
+        EXPECT_EQ(after.at(path), bytes) << "changed: " << path.data();
+        ++filesCompared;
+    }
+    for (const auto& [path, bytes] : after) {
+        if (!before.count(path) && !changed.count(path) && !isExternal(path)) {
+            ADD_FAILURE() << "stray file: " << path.data();
+        }
+    }
+    if (w.verify) w.verify(w);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    return std::string(Rows()[info.param.row].name) + "_" + OpName(info.param.op);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultTable, ::testing::ValuesIn(Cases()), CaseName);
+
+}  // namespace
