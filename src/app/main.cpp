@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "about/app_icon.h"
 #include "app/app_state.h"
 #include "app/main_window.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varnel"));
+    QApplication::setDesktopFileName(QStringLiteral("example.varnel.Varnel"));
+    QApplication::setWindowIcon(about::ApplicationIcon());
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
     font.setPixelSize(12);
     QApplication::setFont(font);

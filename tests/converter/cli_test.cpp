@@ -42,6 +42,27 @@ TEST(CliTest, ParsesBothFormsAndRefusesMisuse) {
     }
 }
 
+TEST(CliTest, HelpAndVersionAreFoundAnywhere) {
+    struct Case {
+        std::vector<std::string> args;
+        CliInfoRequest request;
+    } cases[] = {
+        {{"--help"}, CliInfoRequest::Help},
+        {{"-h"}, CliInfoRequest::Help},
+        {{"jpeg", "a.png", "--help"}, CliInfoRequest::Help},
+        {{"--version"}, CliInfoRequest::Version},
+        {{"--version", "-h"}, CliInfoRequest::Version},
+        {{"jpeg", "a.png", "b.jpg"}, CliInfoRequest::None},
+        {{"-help"}, CliInfoRequest::None},
+        {{}, CliInfoRequest::None},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FindCliInfoRequest(c.args), c.request) << ::testing::PrintToString(c.args);
+    }
+    EXPECT_EQ(CliVersionText().rfind("varnel-convert ", 0), 0u);
+    EXPECT_EQ(CliVersionText().back(), '\n');
+}
+
 TEST(CliTest, OptionsReachTheOperation) {
     test::TempDir dir;
     test::WriteBytes(dir / "s.bmp", [] {

@@ -1,8 +1,10 @@
 // varnel-convert: runs one of the converter's four operations on one or more sources.
 //   varnel-convert jpeg|png|bmp|tiff SOURCE TARGET [options]
 //   varnel-convert jpeg|png|bmp|tiff -o DIR SOURCE... [options]
+//   varnel-convert --help | -h | --version
 // Prints the result of each file in words and exits with 1 when any file did not convert, 2 on a
-// usage error.
+// usage error (with the usage on standard error); --help and --version print to standard output
+// and exit with 0.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +15,16 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    switch (varnel::FindCliInfoRequest(args)) {
+        case varnel::CliInfoRequest::Help:
+            std::fputs(varnel::CliUsage(), stdout);
+            return 0;
+        case varnel::CliInfoRequest::Version:
+            std::fputs(varnel::CliVersionText().c_str(), stdout);
+            return 0;
+        case varnel::CliInfoRequest::None:
+            break;
+    }
     varnel::CliOptions options;
     std::string error;
     if (!varnel::ParseCliOptions(args, options, error)) {

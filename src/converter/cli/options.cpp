@@ -5,6 +5,11 @@
 #include "converter/converter.h"
 #include "core/paths.h"
 
+// The build names the version; a build without it still says something.
+#ifndef VARNEL_VERSION
+#define VARNEL_VERSION "(version unknown)"
+#endif
+
 namespace varnel {
 namespace {
 
@@ -56,8 +61,21 @@ std::string OutputBase(const std::string& path) {
 const char* CliUsage() {
     return "usage: varnel-convert jpeg|png|bmp|tiff SOURCE TARGET [options]\n"
            "       varnel-convert jpeg|png|bmp|tiff -o DIR SOURCE... [options]\n"
+           "       varnel-convert --help | --version\n"
            "options: --quality N (1..100, default 100)  --grey  --smoothing N (0..100, default 0)"
            "  --no-optimize\n";
+}
+
+std::string CliVersionText() {
+    return std::string("varnel-convert ") + VARNEL_VERSION + "\n";
+}
+
+CliInfoRequest FindCliInfoRequest(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") return CliInfoRequest::Help;
+        if (a == "--version") return CliInfoRequest::Version;
+    }
+    return CliInfoRequest::None;
 }
 
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,

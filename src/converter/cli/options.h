@@ -21,6 +21,13 @@ struct CliOptions {
 };
 
 const char* CliUsage();
+// "varnel-convert <version>" and a line end.
+std::string CliVersionText();
+
+// A request for information instead of work: --help or -h, or --version, anywhere
+// among the arguments (the first one found counts).
+enum class CliInfoRequest { None, Help, Version };
+CliInfoRequest FindCliInfoRequest(const std::vector<std::string>& args);
 
 // Fills options from the arguments after the program name; false with a message on misuse.
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);

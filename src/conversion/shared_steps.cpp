@@ -1,0 +1,70 @@
+#include "conversion/shared_steps.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+
+#include "browser/batch_host.h"
+#include "platform/dialogs.h"
+
+namespace conversion {
+
+std::optional<QString> ReadOutputFolder(QWidget* window, const QString& folderText,
+                                        const QString& currentFolder, const QString& question) {
+    if (folderText.isEmpty()) {
+        platform::ShowMessage(window, QStringLiteral("文件夹目录不能为空！"));
+        return std::nullopt;
+    }
+    QString folder = folderText;
+    if (!folder.endsWith(u'/')) folder += u'/';
+    const QString browsed = currentFolder.endsWith(u'/') ? currentFolder : currentFolder + u'/';
+    if (folder == browsed) {
+        const platform::MessageAnswer answer =
+            platform::ShowMessage(window, question, QStringLiteral("提示信息"),
+                                  platform::MessageButtons::YesNo, platform::MessageIcon::None);
+        if (answer != platform::MessageAnswer::Yes) return std::nullopt;
+    }
+    return folder;
+}
+
+std::optional<TargetList> CheckTargets(QWidget* window, const BatchHost& host) {
+    TargetList targets = host.collectTargets();
+    if (targets.names.isEmpty()) {
+        platform::ShowMessage(window, QStringLiteral("没有要转换的文件！"));
+        return std::nullopt;
+    }
+    return targets;
+}
+
+void StartProgress(QProgressBar* bar, QLabel* label, int n) {
+    bar->setRange(0, n);
+    bar->setValue(0);
+    bar->show();
+    label->hide();
+    bar->repaint();
+}
+
+void SetProgress(QProgressBar* bar, int position) {
+    bar->setValue(position);
+    bar->repaint();
+}
+
+void FinishProgress(QProgressBar* bar, QLabel* label) {
+    bar->hide();
+    label->show();
+}
+
+QString StatusText(bool unchosen, const QString& what) {
+    return QStringLiteral("转换 %1 %2 (覆盖同名文件)")
+        .arg(unchosen ? QStringLiteral("未选文件") : QStringLiteral("已选文件"), what);
+}
+
+void WriteEditText(QLineEdit* box, const QString& text) {
+    if (box->text() == text) {
+        emit box->textChanged(text);
+    } else {
+        box->setText(text);
+    }
+}
+
+}  // namespace conversion

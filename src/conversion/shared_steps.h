@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "browser/targets.h"
+
+class BatchHost;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QWidget;
+
+namespace conversion {
+
+// The output folder of a run, ending in "/": the folder box's text with "/"
+// appended unless it already ends in one (the root "/" stays "/"). An empty box
+// shows "文件夹目录不能为空！" and gives nothing. When the folder is the browsed
+// folder itself, question is asked (Yes/No, caption "提示信息"); No gives
+// nothing.
+std::optional<QString> ReadOutputFolder(QWidget* window, const QString& folderText,
+                                        const QString& currentFolder, const QString& question);
+
+// The run's targets; an empty list shows "没有要转换的文件！" and gives nothing.
+std::optional<TargetList> CheckTargets(QWidget* window, const BatchHost& host);
+
+// The progress bar, from 0 of n, shown in place of the status label.
+void StartProgress(QProgressBar* bar, QLabel* label, int n);
+// Sets the bar's position and paints it at once (a run dispatches no events).
+void SetProgress(QProgressBar* bar, int position);
+// The status label back in place of the progress bar.
+void FinishProgress(QProgressBar* bar, QLabel* label);
+
+// The status label's text: "转换 " + subject + " " + what + " (覆盖同名文件)", the
+// subject worded by whether the unchosen files are operated on.
+QString StatusText(bool unchosen, const QString& what);
+
+// Writes text into an edit box the way every write of this program does: the
+// box's text-changed handling runs, nested, before this returns, also when the
+// text is already the same.
+void WriteEditText(QLineEdit* box, const QString& text);
+
+}  // namespace conversion

@@ -1,0 +1,125 @@
+#include "conversion/size_step.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <memory>
+
+#include "conversion/canvas_image.h"
+#include "conversion/picture_loader.h"
+#include "converter/converter.h"
+#include "core/qt_text.h"
+
+namespace conversion {
+namespace {
+
+// A scratch BMP with a name no other step uses; removed when this goes.
+std::unique_ptr<QTemporaryFile> MakeScratch(const QString& scratchFolder) {
+    auto scratch = std::make_unique<QTemporaryFile>(
+        core::JoinPath(scratchFolder, QStringLiteral("tempic-XXXXXX.bmp")));
+    scratch->setAutoRemove(true);
+    if (!scratch->open()) return nullptr;
+    scratch->close();
+    return scratch;
+}
+
+bool WriteWhole(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size() && file.flush();
+}
+
+bool WriteAtomically(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(bytes) != bytes.size()) return false;
+    return file.commit();
+}
+
+const QString kCannotRead = QStringLiteral("无法读取图片");
+
+}  // namespace
+
+SizeRoute RouteForName(const QString& name) {
+    const core::QNameParts parts = core::SplitExtension(name);
+    const QString ext = parts.extension.mid(1).toLower();
+    if (ext == QLatin1String("png")) return {SizeOutput::Png, name, true};
+    if (ext == QLatin1String("tif") || ext == QLatin1String("tiff")) {
+        return {SizeOutput::Tiff, name, true};
+    }
+    if (ext.isEmpty() || ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") ||
+        ext == QLatin1String("gif")) {
+        return {SizeOutput::Jpeg, parts.base + QStringLiteral(".jpg"), false};
+    }
+    return {SizeOutput::Bmp, parts.base + QStringLiteral(".bmp"), false};
+}
+
+FileResult ResizeOneFile(const ResizeJob& job, const SizeSettings& settings) {
+    const SizeRoute route = RouteForName(job.name);
+    if (!QFileInfo::exists(job.source)) return FileResult::Failure(QStringLiteral("文件不存在"));
+
+    std::unique_ptr<QTemporaryFile> scratch;
+    if (route.decodeViaScratch || route.output != SizeOutput::Bmp) {
+        scratch = MakeScratch(job.scratchFolder);
+        if (!scratch) return FileResult::Failure(QStringLiteral("无法创建临时文件"));
+    }
+
+    QImage picture;
+    if (route.decodeViaScratch) {
+        const varnel::ConvertResult decoded =
+            varnel::ConvertToBmp(job.source.toStdString(), scratch->fileName().toStdString());
+        if (decoded != varnel::ConvertOk) return FileResult::Failure(ReasonForResult(decoded));
+        picture = LoadPicture(scratch->fileName());
+    } else {
+        picture = LoadPicture(job.source);
+    }
+    if (picture.isNull()) return FileResult::Failure(kCannotRead);
+
+    const TargetSize computed = ComputeTargetSize(settings, picture.width(), picture.height());
+    const double width = std::max(1.0, computed.width);
+    const double height = std::max(1.0, computed.height);
+    const double sideLimit = route.output == SizeOutput::Jpeg ? kMaxJpegSide : varnel::kMaxPixels;
+    if (width > sideLimit || height > sideLimit ||
+        width * height > static_cast<double>(varnel::kMaxPixels)) {
+        return FileResult::Failure(QStringLiteral("目标尺寸过大"));
+    }
+
+    const QImage canvas =
+        DrawOnCanvas(picture, QSize(static_cast<int>(width), static_cast<int>(height)));
+    const QByteArray bmp = EncodeCanvasBmp(canvas);
+    if (bmp.isEmpty()) return FileResult::Failure(QStringLiteral("内存不足"));
+
+    const QString output = job.outputFolder + route.outputName;
+    if (route.output == SizeOutput::Bmp) {
+        if (!WriteAtomically(output, bmp)) {
+            return FileResult::Failure(QStringLiteral("无法写入目标文件"));
+        }
+        return FileResult::Success();
+    }
+
+    if (!WriteWhole(scratch->fileName(), bmp)) {
+        return FileResult::Failure(QStringLiteral("无法写入临时文件"));
+    }
+    const std::string from = scratch->fileName().toStdString();
+    const std::string to = output.toStdString();
+    varnel::ConvertResult written = varnel::ConvertBadArguments;
+    switch (route.output) {
+        case SizeOutput::Png:
+            written = varnel::ConvertToPng(from, to, 24);
+            break;
+        case SizeOutput::Tiff:
+            written = varnel::ConvertToTiff(from, to, false);
+            break;
+        case SizeOutput::Jpeg:
+            written = varnel::ConvertToJpeg(from, to, false, 80, true, 0);
+            break;
+        case SizeOutput::Bmp:
+            break;
+    }
+    if (written != varnel::ConvertOk) return FileResult::Failure(ReasonForResult(written));
+    return FileResult::Success();
+}
+
+}  // namespace conversion

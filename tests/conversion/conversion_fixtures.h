@@ -1,0 +1,64 @@
+// Fixtures of the conversion tests: a BatchHost double, pictures written in the
+// formats the windows meet, and outputs decoded back for checking.
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include "browser/batch_host.h"
+
+namespace conversion::test {
+
+// A BatchHost whose answers the test sets directly.
+class FakeHost final : public BatchHost {
+  public:
+    QWidget* window = nullptr;
+    bool unchosen = false;
+    QString folder;
+    QString scratch;
+    QStringList targets;
+    QString widthText;
+    QString heightText;
+
+    QWidget* hostWindow() override { return window; }
+    bool operatesOnUnchosen() const override { return unchosen; }
+    QString currentFolder() const override { return folder; }
+    QString scratchFolder() const override { return scratch; }
+    TargetList collectTargets() const override {
+        return {targets, unchosen ? QStringLiteral("未选文件") : QStringLiteral("已选文件")};
+    }
+    int chosenCount() const override { return static_cast<int>(targets.size()); }
+    QString chosenRow(int row) const override { return targets.value(row); }
+    void clearChosenList() override { targets.clear(); }
+    void fileRenamed(int, const QString&, const QString&) override {}
+    QString& savedWidthText() override { return widthText; }
+    QString& savedHeightText() override { return heightText; }
+};
+
+// A picture of the given size: the top half in `top`, the bottom half in `bottom`.
+QImage TwoBands(int width, int height, QColor top = Qt::red, QColor bottom = Qt::blue);
+
+// Writes picture to path in format ("png", "jpg", "bmp"; "tif" through the
+// converter); fails the test when it cannot.
+void WritePicture(const QImage& picture, const QString& path, const char* format);
+
+// A 1 x 1 red GIF.
+QByteArray RedGif();
+
+// Decodes a written output (any format the converter reads) into an image; null
+// when it does not decode.
+QImage DecodeOutput(const QString& path);
+
+// The first bytes of a file, to tell its format.
+QByteArray Head(const QString& path, int n = 4);
+
+// Whether the file starts as a TIFF file does.
+bool IsTiff(const QString& path);
+
+// Whether two colours are within tolerance per channel (JPEG is lossy).
+bool Near(QRgb a, QRgb b, int tolerance = 24);
+
+}  // namespace conversion::test

@@ -1,0 +1,232 @@
+// The format window driven as a user would, with a BatchHost double.
+#include "conversion/format_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTest>
+
+#include "../support/qt_print.h"
+#include "../support/temp_dir.h"
+#include "conversion_fixtures.h"
+#include "platform/scripted_dialogs.h"
+#include "ui_format_window.h"
+
+namespace conversion {
+namespace {
+
+using platform::MessageAnswer;
+using test::DecodeOutput;
+using test::Near;
+using test::TwoBands;
+using test::WritePicture;
+
+class FormatWindowTest : public ::testing::Test {
+  protected:
+    platform::ScriptedDialogs dialogs;
+    platform::ScopedDialogs installed{dialogs};
+    TestFolder pictures;
+    TestFolder out;
+    test::FakeHost host;
+    std::unique_ptr<FormatWindow> window;
+    Ui::FormatWindow* ui = nullptr;
+
+    void SetUp() override {
+        host.folder = pictures.path();
+        Open();
+    }
+    void Open() {
+        window = std::make_unique<FormatWindow>(host, nullptr);
+        ui = &window->form();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+    }
+    void Run(const QString& folder) {
+        ui->formatFolderEdit->setText(folder);
+        ui->formatConvertButton->click();
+    }
+    QStringList Texts() const {
+        QStringList texts;
+        for (const auto& shown : dialogs.shownMessages) texts << shown.text;
+        return texts;
+    }
+};
+
+TEST_F(FormatWindowTest, OpensWithTheFormsValues) {
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("转换图片格式"));
+    EXPECT_TRUE(ui->jpgRadio->isChecked());
+    EXPECT_EQ(ui->qualitySlider->value(), 80);
+    EXPECT_EQ(ui->qualityEdit->text(), QStringLiteral("80"));
+    EXPECT_EQ(ui->qualityEdit->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(ui->formatFolderEdit->text(), pictures.path());
+    EXPECT_FALSE(ui->formatFolderEdit->isEnabled());
+    EXPECT_EQ(ui->formatStatusLabel->text(),
+              QStringLiteral("转换 已选文件 图片格式 (覆盖同名文件)"));
+    EXPECT_FALSE(ui->formatProgressBar->isVisible());
+    EXPECT_EQ(ui->formatProgressBar->geometry(), QRect(8, 184, 336, 24));
+    EXPECT_EQ(ui->qualitySlider->parentWidget(), ui->settingsGroup);
+    EXPECT_EQ(ui->qualitySlider->geometry(), QRect(161, 51, 120, 40));
+    EXPECT_EQ(ui->qualitySlider->minimum(), 1);
+    EXPECT_EQ(ui->qualitySlider->maximum(), 100);
+    EXPECT_EQ(ui->qualitySlider->tickInterval(), 10);
+    EXPECT_EQ(ui->qualitySlider->tickPosition(), QSlider::TicksBelow);
+
+    host.unchosen = true;
+    Open();
+    EXPECT_EQ(ui->formatStatusLabel->text(),
+              QStringLiteral("转换 未选文件 图片格式 (覆盖同名文件)"));
+}
+
+TEST_F(FormatWindowTest, QualityBoxKeepsItsTextInRangeAndTheSliderFollows) {
+    struct Case {
+        QString typed;
+        QString text;
+        int slider;
+    };
+    const Case cases[] = {
+        {"0", "1", 1},      {"-3", "1", 1},   {"", "1", 1},         {"250", "100", 100},
+        {"080", "080", 80}, {"55", "55", 55}, {"９０", "９０", 90}, {"１５０", "100", 100},
+    };
+    for (const Case& c : cases) {
+        ui->qualityEdit->setText(c.typed);
+        EXPECT_EQ(ui->qualityEdit->text(), c.text) << c.typed.toStdString();
+        EXPECT_EQ(ui->qualitySlider->value(), c.slider) << c.typed.toStdString();
+    }
+}
+
+TEST_F(FormatWindowTest, TypingTakesOnlyDigitsAndMinus) {
+    ui->qualityEdit->clear();  // becomes "1"
+    ui->qualityEdit->setFocus();
+    ui->qualityEdit->selectAll();
+    QTest::keyClicks(ui->qualityEdit, "a4b5.");
+    EXPECT_EQ(ui->qualityEdit->text(), QStringLiteral("45"));
+    EXPECT_EQ(ui->qualitySlider->value(), 45);
+}
+
+TEST_F(FormatWindowTest, SliderKeysStepByTenAndTwentyAndTheBoxFollows) {
+    struct Case {
+        int from;
+        Qt::Key key;
+        int to;
+    };
+    const Case cases[] = {
+        {80, Qt::Key_Right, 90},    {80, Qt::Key_Left, 70},    {80, Qt::Key_PageUp, 100},
+        {80, Qt::Key_PageDown, 60}, {100, Qt::Key_Right, 100}, {1, Qt::Key_Left, 1},
+        {95, Qt::Key_Right, 100},   {5, Qt::Key_PageDown, 1},
+    };
+    ui->qualitySlider->setFocus();
+    for (const Case& c : cases) {
+        ui->qualityEdit->setText(QString::number(c.from));
+        QTest::keyClick(ui->qualitySlider, c.key);
+        EXPECT_EQ(ui->qualitySlider->value(), c.to) << c.from << " key " << c.key;
+        EXPECT_EQ(ui->qualityEdit->text(), QString::number(c.to)) << c.from << " key " << c.key;
+    }
+}
+
+TEST_F(FormatWindowTest, OtherFormatsGreyOutTheQualityAndJpgRestoresIt) {
+    ui->qualityEdit->setText("35");
+    for (QRadioButton* radio : {ui->pngRadio, ui->bmpRadio, ui->tifRadio}) {
+        QTest::mouseClick(radio, Qt::LeftButton);
+        EXPECT_TRUE(radio->isChecked());
+        EXPECT_FALSE(ui->qualitySlider->isEnabled());
+        EXPECT_FALSE(ui->qualityEdit->isEnabled());
+    }
+    QTest::mouseClick(ui->jpgRadio, Qt::LeftButton);
+    EXPECT_TRUE(ui->qualitySlider->isEnabled());
+    EXPECT_TRUE(ui->qualityEdit->isEnabled());
+    EXPECT_EQ(ui->qualitySlider->value(), 35);
+    EXPECT_EQ(ui->qualityEdit->text(), QStringLiteral("35"));
+}
+
+TEST_F(FormatWindowTest, BrowserResultGoesIntoTheFolderBoxAsItComes) {
+    dialogs.folderAnswers = {out.path()};
+    ui->formatBrowseButton->click();
+    EXPECT_EQ(ui->formatFolderEdit->text(), out.path());
+    ui->formatBrowseButton->click();  // cancelled
+    EXPECT_EQ(ui->formatFolderEdit->text(), QString());
+    EXPECT_EQ(dialogs.browserTitles, QStringList(2, QStringLiteral("选择要保存的文件夹")));
+    ui->formatConvertButton->click();
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("文件夹目录不能为空！")});
+}
+
+TEST_F(FormatWindowTest, RunConvertsEveryTargetAndTheLaterSameOutputWins) {
+    WritePicture(TwoBands(20, 10, Qt::red, Qt::red), pictures.file("a.jpg"), "jpg");
+    WritePicture(TwoBands(30, 12, Qt::green, Qt::green), pictures.file("a.png"), "png");
+    WritePicture(TwoBands(8, 8), pictures.file("scan"), "png");
+    host.targets = {"a.jpg", "a.png", "scan"};
+    QTest::mouseClick(ui->tifRadio, Qt::LeftButton);
+    bool barShown = false;
+    dialogs.onMessage = [&](const platform::MessageRequest&) {
+        barShown = ui->formatProgressBar->isVisible() && !ui->formatStatusLabel->isVisible() &&
+                   ui->formatProgressBar->value() == 3 && ui->formatProgressBar->maximum() == 3;
+    };
+    Run(out.path());
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("图片格式转换完成！")});
+    EXPECT_TRUE(barShown);
+    EXPECT_FALSE(ui->formatProgressBar->isVisible());
+    EXPECT_TRUE(ui->formatStatusLabel->isVisible());
+    const QImage a = DecodeOutput(out.file("a.tif"));
+    ASSERT_EQ(a.size(), QSize(30, 12));
+    EXPECT_TRUE(Near(a.pixel(3, 3), qRgb(0, 255, 0)));
+    EXPECT_EQ(DecodeOutput(out.file("scan.tif")).size(), QSize(8, 8));
+}
+
+TEST_F(FormatWindowTest, JpegRunUsesTheSlidersQuality) {
+    QImage noisy(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x)
+            noisy.setPixel(x, y, qRgb(x * 37 % 256, y * 53 % 256, x * y % 256));
+    }
+    WritePicture(noisy, pictures.file("n.png"), "png");
+    host.targets = {"n.png"};
+    ui->qualityEdit->setText("5");
+    Run(out.path());
+    const qint64 low = QFileInfo(out.file("n.jpg")).size();
+    ui->qualityEdit->setText("100");
+    Run(out.path());
+    const qint64 high = QFileInfo(out.file("n.jpg")).size();
+    EXPECT_GT(low, 0);
+    EXPECT_GT(high, 2 * low);
+}
+
+TEST_F(FormatWindowTest, BrowsedFolderAsksFirstAndNoConvertsNothing) {
+    WritePicture(TwoBands(4, 4), pictures.file("a.png"), "png");
+    host.targets = {"a.png"};
+    dialogs.messageAnswers = {MessageAnswer::No};
+    Run(pictures.path());
+    ASSERT_EQ(dialogs.shownMessages.size(), 1u);
+    EXPECT_EQ(dialogs.shownMessages[0].text,
+              QStringLiteral("您正在原路径下操作，这将覆盖同名文件，是否继续？"));
+    EXPECT_FALSE(QFileInfo::exists(pictures.file("a.jpg")));
+
+    dialogs.messageAnswers = {MessageAnswer::Yes, MessageAnswer::Ok};
+    Run(pictures.path());
+    EXPECT_EQ(DecodeOutput(pictures.file("a.jpg")).size(), QSize(4, 4));
+}
+
+TEST_F(FormatWindowTest, NoTargetsStopsBeforeTheProgressBar) {
+    bool barShown = false;
+    dialogs.onMessage = [&](const platform::MessageRequest&) {
+        barShown = ui->formatProgressBar->isVisible();
+    };
+    Run(out.path());
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("没有要转换的文件！")});
+    EXPECT_FALSE(barShown);
+}
+
+TEST_F(FormatWindowTest, FailedFilesAreNamedBelowTheCompletion) {
+    WritePicture(TwoBands(4, 4), pictures.file("good.png"), "png");
+    pictures.write("bad.jpg", "not a picture");
+    host.targets = {"bad.jpg", "good.png", "gone.bmp"};
+    Run(out.path());
+    ASSERT_EQ(dialogs.shownMessages.size(), 1u);
+    EXPECT_EQ(dialogs.shownMessages[0].text,
+              QStringLiteral("图片格式转换完成！\n\n有 2 个文件转换失败："
+                             "\nbad.jpg：无法读取图片\ngone.bmp：文件不存在"));
+    EXPECT_TRUE(QFileInfo::exists(out.file("good.jpg")));
+    EXPECT_FALSE(QFileInfo::exists(out.file("bad.jpg")));
+}
+
+}  // namespace
+}  // namespace conversion

@@ -1,0 +1,232 @@
+// The size window driven as a user would, with a BatchHost double.
+#include "conversion/size_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+#include "../support/qt_print.h"
+#include "../support/temp_dir.h"
+#include "conversion/typed_input.h"
+#include "conversion_fixtures.h"
+#include "platform/scripted_dialogs.h"
+#include "ui_size_window.h"
+
+namespace conversion {
+namespace {
+
+using platform::MessageAnswer;
+using test::DecodeOutput;
+using test::TwoBands;
+using test::WritePicture;
+
+const QString kLocked = QStringLiteral("锁定");
+
+class SizeWindowTest : public ::testing::Test {
+  protected:
+    platform::ScriptedDialogs dialogs;
+    platform::ScopedDialogs installed{dialogs};
+    TestFolder pictures;
+    TestFolder out;
+    TestFolder scratch;
+    test::FakeHost host;
+    std::unique_ptr<SizeWindow> window;
+    Ui::SizeWindow* ui = nullptr;
+
+    void SetUp() override {
+        host.folder = pictures.path();
+        host.scratch = scratch.path();
+        Open();
+    }
+    void Open() {
+        window = std::make_unique<SizeWindow>(host, nullptr);
+        ui = &window->form();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+    }
+    void FixedMode() { QTest::mouseClick(ui->fixedSizeRadio, Qt::LeftButton); }
+    void Focus(QLineEdit* box) { QTest::mouseClick(box, Qt::LeftButton); }
+    // The user selects the box's text and types over it.
+    void TypeInto(QLineEdit* box, const QString& text) {
+        Focus(box);
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+    bool DigitsOnly(QLineEdit* box) { return InputModeOf(box)->digitsOnly(); }
+    void Run() {
+        ui->sizeFolderEdit->setText(out.path());
+        ui->sizeConvertButton->click();
+    }
+    QStringList Texts() const {
+        QStringList texts;
+        for (const auto& shown : dialogs.shownMessages) texts << shown.text;
+        return texts;
+    }
+};
+
+TEST_F(SizeWindowTest, OpensInPercentageMode) {
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("转换图片尺寸"));
+    EXPECT_TRUE(ui->percentRadio->isChecked());
+    EXPECT_TRUE(ui->lockRatioCheck->isChecked());
+    EXPECT_EQ(ui->widthPercentEdit->text(), QStringLiteral("100"));
+    EXPECT_EQ(ui->heightPercentEdit->text(), QStringLiteral("100"));
+    EXPECT_TRUE(ui->widthPercentEdit->isEnabled());
+    EXPECT_EQ(ui->widthEdit->text(), QString());
+    EXPECT_EQ(ui->heightEdit->text(), QString());
+    EXPECT_FALSE(ui->widthEdit->isEnabled());
+    EXPECT_FALSE(ui->heightEdit->isEnabled());
+    EXPECT_EQ(ui->heightEdit->geometry(), QRect(272, 89, 40, 20));
+    EXPECT_EQ(ui->sizeFolderEdit->text(), pictures.path());
+    EXPECT_EQ(ui->sizeStatusLabel->text(), QStringLiteral("转换 已选文件 图片尺寸 (覆盖同名文件)"));
+    EXPECT_FALSE(ui->sizeProgressBar->isVisible());
+    EXPECT_EQ(ui->sizeProgressBar->geometry(), ui->sizeStatusLabel->geometry());
+
+    FixedMode();
+    EXPECT_FALSE(ui->widthPercentEdit->isEnabled());
+    EXPECT_TRUE(ui->widthEdit->isEnabled());
+    EXPECT_TRUE(ui->heightEdit->isEnabled());
+}
+
+TEST_F(SizeWindowTest, PercentagesClampAndMirrorWhileLocked) {
+    struct Case {
+        QLineEdit* box;
+        QString typed;
+        QString width;
+        QString height;
+    };
+    const Case cases[] = {
+        {ui->widthPercentEdit, "150", "100", "100"}, {ui->widthPercentEdit, "0", "1", "1"},
+        {ui->heightPercentEdit, "50", "50", "50"},   {ui->widthPercentEdit, "", "1", "1"},
+        {ui->heightPercentEdit, "-7", "1", "1"},     {ui->widthPercentEdit, "075", "075", "075"},
+    };
+    for (const Case& c : cases) {
+        c.box->setText(c.typed);
+        EXPECT_EQ(ui->widthPercentEdit->text(), c.width) << c.typed.toStdString();
+        EXPECT_EQ(ui->heightPercentEdit->text(), c.height) << c.typed.toStdString();
+    }
+    ui->lockRatioCheck->setChecked(false);
+    ui->widthPercentEdit->setText("30");
+    EXPECT_EQ(ui->heightPercentEdit->text(), QStringLiteral("075"));
+}
+
+TEST_F(SizeWindowTest, FocusFillsTheSizeBoxesAndTheLockShowsThePlaceholder) {
+    FixedMode();
+    Focus(ui->widthEdit);
+    // The empty saved width written into the box turns into "1" and is saved.
+    EXPECT_EQ(ui->widthEdit->text(), QStringLiteral("1"));
+    EXPECT_EQ(ui->heightEdit->text(), kLocked);
+    EXPECT_EQ(host.widthText, QStringLiteral("1"));
+    EXPECT_EQ(host.heightText, QString());
+    EXPECT_TRUE(DigitsOnly(ui->widthEdit));
+    EXPECT_FALSE(DigitsOnly(ui->heightEdit));
+
+    TypeInto(ui->widthEdit, "8x00");
+    EXPECT_EQ(ui->widthEdit->text(), QStringLiteral("800"));
+    EXPECT_EQ(host.widthText, QStringLiteral("800"));
+
+    Focus(ui->heightEdit);
+    EXPECT_EQ(ui->widthEdit->text(), kLocked);
+    EXPECT_EQ(ui->heightEdit->text(), QStringLiteral("1"));
+    EXPECT_EQ(host.heightText, QStringLiteral("1"));
+    EXPECT_FALSE(DigitsOnly(ui->widthEdit));
+    EXPECT_TRUE(DigitsOnly(ui->heightEdit));
+    EXPECT_EQ(host.widthText, QStringLiteral("800"));  // the placeholder is not saved
+
+    // Clearing or a minus sign alone turns into "1", which is saved.
+    TypeInto(ui->heightEdit, "-");
+    EXPECT_EQ(ui->heightEdit->text(), QStringLiteral("1"));
+    TypeInto(ui->heightEdit, "600");
+    EXPECT_EQ(host.heightText, QStringLiteral("600"));
+
+    ui->lockRatioCheck->setChecked(false);
+    Focus(ui->widthEdit);
+    EXPECT_EQ(ui->widthEdit->text(), QStringLiteral("800"));
+    EXPECT_EQ(ui->heightEdit->text(), QStringLiteral("600"));
+    EXPECT_TRUE(DigitsOnly(ui->widthEdit));
+    EXPECT_TRUE(DigitsOnly(ui->heightEdit));
+}
+
+TEST_F(SizeWindowTest, SavedSizesSurviveAReopening) {
+    FixedMode();
+    TypeInto(ui->widthEdit, "640");
+    Focus(ui->heightEdit);
+    TypeInto(ui->heightEdit, "480");
+    window.reset();
+
+    Open();
+    FixedMode();
+    EXPECT_EQ(ui->widthEdit->text(), QString());
+    EXPECT_EQ(ui->heightEdit->text(), QString());
+    Focus(ui->widthEdit);
+    EXPECT_EQ(ui->widthEdit->text(), QStringLiteral("640"));
+    EXPECT_EQ(ui->heightEdit->text(), kLocked);
+    ui->lockRatioCheck->setChecked(false);
+    Focus(ui->heightEdit);
+    EXPECT_EQ(ui->widthEdit->text(), QStringLiteral("640"));
+    EXPECT_EQ(ui->heightEdit->text(), QStringLiteral("480"));
+}
+
+TEST_F(SizeWindowTest, FixedSizeWithAnEmptyBoxStopsBeforeTheFolderCheck) {
+    host.targets = {"a.jpg"};
+    FixedMode();
+    ui->sizeFolderEdit->clear();
+    ui->sizeConvertButton->click();
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("宽度和高度不能为空！")});
+}
+
+TEST_F(SizeWindowTest, LockedWidthRunDerivesTheHeight) {
+    WritePicture(TwoBands(1024, 768), pictures.file("a.jpg"), "jpg");
+    WritePicture(TwoBands(7, 7), pictures.file("b.bmp"), "bmp");
+    host.targets = {"a.jpg", "b.bmp"};
+    FixedMode();
+    TypeInto(ui->widthEdit, "61");
+    Run();
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("图片尺寸转换完成！")});
+    EXPECT_EQ(DecodeOutput(out.file("a.jpg")).size(), QSize(61, 45));
+    EXPECT_EQ(DecodeOutput(out.file("b.bmp")).size(), QSize(61, 60));
+    EXPECT_TRUE(QDir(scratch.path()).isEmpty(QDir::Files | QDir::Hidden));
+
+    // The texts decide: the placeholder still derives after the lock is unticked.
+    ui->lockRatioCheck->setChecked(false);
+    TypeInto(ui->widthEdit, "800");
+    Run();
+    EXPECT_EQ(DecodeOutput(out.file("a.jpg")).size(), QSize(800, 600));
+}
+
+TEST_F(SizeWindowTest, PercentageRunAndFailuresReported) {
+    WritePicture(TwoBands(333, 201), pictures.file("Photo.PNG"), "png");
+    pictures.write("bad.png", "not a picture");
+    pictures.write("a.gif", test::RedGif());
+    host.targets = {"Photo.PNG", "bad.png", "a.gif"};
+    ui->widthPercentEdit->setText("50");
+    bool barShown = false;
+    dialogs.onMessage = [&](const platform::MessageRequest&) {
+        barShown = ui->sizeProgressBar->isVisible() && ui->sizeProgressBar->value() == 3;
+    };
+    Run();
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral(
+                           "图片尺寸转换完成！\n\n有 1 个文件转换失败：\nbad.png：无法读取图片")});
+    EXPECT_TRUE(barShown);
+    EXPECT_FALSE(ui->sizeProgressBar->isVisible());
+    EXPECT_EQ(DecodeOutput(out.file("Photo.PNG")).size(), QSize(166, 100));
+    EXPECT_EQ(DecodeOutput(out.file("a.jpg")).size(), QSize(1, 1));
+    EXPECT_FALSE(QFileInfo::exists(out.file("bad.png")));
+    EXPECT_TRUE(QDir(scratch.path()).isEmpty(QDir::Files | QDir::Hidden));
+}
+
+TEST_F(SizeWindowTest, BrowsedFolderQuestionNamesTheSourcePictures) {
+    WritePicture(TwoBands(10, 10), pictures.file("a.bmp"), "bmp");
+    host.targets = {"a.bmp"};
+    dialogs.messageAnswers = {MessageAnswer::No};
+    ui->sizeConvertButton->click();
+    ASSERT_EQ(dialogs.shownMessages.size(), 1u);
+    EXPECT_EQ(dialogs.shownMessages[0].text,
+              QStringLiteral("您正在原路径下操作，这将覆盖原图片，是否继续？"));
+    EXPECT_EQ(DecodeOutput(pictures.file("a.bmp")).size(), QSize(10, 10));
+}
+
+}  // namespace
+}  // namespace conversion

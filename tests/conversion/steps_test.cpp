@@ -1,0 +1,158 @@
+// The steps both conversion windows share, output naming, and the size rule.
+#include <gtest/gtest.h>
+
+#include "../support/qt_print.h"
+#include "conversion/format_step.h"
+#include "conversion/run_report.h"
+#include "conversion/shared_steps.h"
+#include "conversion/size_rule.h"
+#include "conversion/size_step.h"
+#include "core/qt_text.h"
+#include "platform/scripted_dialogs.h"
+
+namespace conversion {
+namespace {
+
+using platform::MessageAnswer;
+
+TEST(BaseNameTest, TextBeforeTheLastDot) {
+    EXPECT_EQ(core::BaseName(QStringLiteral("a.b.gif")), QStringLiteral("a.b"));
+    EXPECT_EQ(core::BaseName(QStringLiteral("scan")), QStringLiteral("scan"));
+    EXPECT_EQ(core::BaseName(QStringLiteral(".png")), QString());
+}
+
+TEST(FormatOutputNameTest, BaseNameWithTheFormatsLowerCaseExtension) {
+    struct Case {
+        const char* name;
+        OutputFormat format;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"a.jpg", OutputFormat::Jpg, "a.jpg"},     {"a.jpeg", OutputFormat::Jpg, "a.jpg"},
+        {"a.png", OutputFormat::Tif, "a.tif"},     {"a.gif", OutputFormat::Png, "a.png"},
+        {"a.BMP", OutputFormat::Bmp, "a.bmp"},     {"Photo.PNG", OutputFormat::Jpg, "Photo.jpg"},
+        {"scan", OutputFormat::Bmp, "scan.bmp"},   {".png", OutputFormat::Jpg, ".jpg"},
+        {"a.b.gif", OutputFormat::Tif, "a.b.tif"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatOutputName(QString::fromUtf8(c.name), c.format),
+                  QString::fromUtf8(c.output))
+            << c.name;
+    }
+}
+
+TEST(SizeRouteTest, OutputNameAndFormatFollowTheSourceExtension) {
+    struct Case {
+        const char* name;
+        SizeOutput output;
+        const char* outputName;
+        bool viaScratch;
+    };
+    const Case cases[] = {
+        {"a.jpg", SizeOutput::Jpeg, "a.jpg", false},
+        {"a.jpeg", SizeOutput::Jpeg, "a.jpg", false},
+        {"a.png", SizeOutput::Png, "a.png", true},
+        {"a.gif", SizeOutput::Jpeg, "a.jpg", false},
+        {"a.BMP", SizeOutput::Bmp, "a.bmp", false},
+        {"Photo.PNG", SizeOutput::Png, "Photo.PNG", true},
+        {"b.TIFF", SizeOutput::Tiff, "b.TIFF", true},
+        {"c.tif", SizeOutput::Tiff, "c.tif", true},
+        {"scan", SizeOutput::Jpeg, "scan.jpg", false},
+        {".png", SizeOutput::Png, ".png", true},
+    };
+    for (const Case& c : cases) {
+        const SizeRoute route = RouteForName(QString::fromUtf8(c.name));
+        EXPECT_EQ(route.output, c.output) << c.name;
+        EXPECT_EQ(route.outputName, QString::fromUtf8(c.outputName)) << c.name;
+        EXPECT_EQ(route.decodeViaScratch, c.viaScratch) << c.name;
+    }
+}
+
+TEST(SizeRuleTest, TargetSizesTruncateAndDeriveQuotientFirst) {
+    const QString locked = kLockedText;
+    // 50 % of 333 x 201.
+    TargetSize size = ComputeTargetSize(ReadSizeSettings(true, "50", "50", "", ""), 333, 201);
+    EXPECT_EQ(size.width, 166);
+    EXPECT_EQ(size.height, 100);
+    // Width 800 with the height locked, on 1024 x 768.
+    size = ComputeTargetSize(ReadSizeSettings(false, "100", "100", "800", locked), 1024, 768);
+    EXPECT_EQ(size.width, 800);
+    EXPECT_EQ(size.height, 600);
+    // (61 / 7) x 7 is just below 61.
+    size = ComputeTargetSize(ReadSizeSettings(false, "100", "100", "61", locked), 7, 7);
+    EXPECT_EQ(size.width, 61);
+    EXPECT_EQ(size.height, 60);
+    // The width locked, height 300, on 400 x 200.
+    size = ComputeTargetSize(ReadSizeSettings(false, "100", "100", locked, "300"), 400, 200);
+    EXPECT_EQ(size.width, 600);
+    EXPECT_EQ(size.height, 300);
+    // Both given; the percentages play no part in fixed mode.
+    size = ComputeTargetSize(ReadSizeSettings(false, "5", "5", "20", "30"), 400, 200);
+    EXPECT_EQ(size.width, 20);
+    EXPECT_EQ(size.height, 30);
+    // A picture with no size derives 0.
+    size = ComputeTargetSize(ReadSizeSettings(false, "100", "100", "20", locked), 0, 0);
+    EXPECT_EQ(size.height, 0);
+}
+
+class ReadOutputFolderTest : public ::testing::Test {
+  protected:
+    platform::ScriptedDialogs dialogs;
+    platform::ScopedDialogs installed{dialogs};
+    const QString question = QStringLiteral("覆盖？");
+
+    std::optional<QString> Read(const QString& text, const QString& current) {
+        return ReadOutputFolder(nullptr, text, current, question);
+    }
+};
+
+TEST_F(ReadOutputFolderTest, EmptyBoxStopsWithAMessage) {
+    EXPECT_FALSE(Read(QString(), QStringLiteral("/pics")));
+    ASSERT_EQ(dialogs.shownMessages.size(), 1u);
+    EXPECT_EQ(dialogs.shownMessages[0].text, QStringLiteral("文件夹目录不能为空！"));
+    EXPECT_EQ(dialogs.shownMessages[0].caption, QStringLiteral("信息："));
+}
+
+TEST_F(ReadOutputFolderTest, OtherFolderGetsASlashAndNoQuestion) {
+    EXPECT_EQ(Read(QStringLiteral("/out"), QStringLiteral("/pics")), QStringLiteral("/out/"));
+    EXPECT_EQ(Read(QStringLiteral("/out/"), QStringLiteral("/pics")), QStringLiteral("/out/"));
+    // Another letter case is another folder.
+    EXPECT_EQ(Read(QStringLiteral("/Pics"), QStringLiteral("/pics")), QStringLiteral("/Pics/"));
+    EXPECT_TRUE(dialogs.shownMessages.empty());
+}
+
+TEST_F(ReadOutputFolderTest, BrowsedFolderAsksAndNoStops) {
+    dialogs.messageAnswers = {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Closed};
+    EXPECT_EQ(Read(QStringLiteral("/pics"), QStringLiteral("/pics")), QStringLiteral("/pics/"));
+    EXPECT_FALSE(Read(QStringLiteral("/pics/"), QStringLiteral("/pics")));
+    EXPECT_FALSE(Read(QStringLiteral("/pics"), QStringLiteral("/pics")));
+    ASSERT_EQ(dialogs.shownMessages.size(), 3u);
+    const platform::MessageRequest& asked = dialogs.shownMessages[0];
+    EXPECT_EQ(asked.text, question);
+    EXPECT_EQ(asked.caption, QStringLiteral("提示信息"));
+    EXPECT_EQ(asked.buttons, platform::MessageButtons::YesNo);
+    EXPECT_EQ(asked.icon, platform::MessageIcon::None);
+}
+
+TEST_F(ReadOutputFolderTest, RootGetsNoSecondSlash) {
+    EXPECT_EQ(Read(QStringLiteral("/"), QStringLiteral("/pics")), QStringLiteral("/"));
+    dialogs.messageAnswers = {MessageAnswer::Yes};
+    EXPECT_EQ(Read(QStringLiteral("/"), QStringLiteral("/")), QStringLiteral("/"));
+    EXPECT_EQ(dialogs.shownMessages.size(), 1u);
+}
+
+TEST(CompletionTextTest, NamesTheFirstFailuresBelowTheCompletion) {
+    const QString done = QStringLiteral("图片格式转换完成！");
+    EXPECT_EQ(CompletionText(done, {}), done);
+    QList<FileFailure> failures;
+    for (int i = 0; i < 7; ++i) failures.append({QStringLiteral("f%1.png").arg(i), "无法读取图片"});
+    const QStringList lines = CompletionText(done, failures).split(u'\n');
+    ASSERT_EQ(lines.size(), 3 + kNamedFailures + 1);
+    EXPECT_EQ(lines[0], done);
+    EXPECT_EQ(lines[2], QStringLiteral("有 7 个文件转换失败："));
+    EXPECT_EQ(lines[3], QStringLiteral("f0.png：无法读取图片"));
+    EXPECT_EQ(lines.last(), QStringLiteral("……"));
+}
+
+}  // namespace
+}  // namespace conversion

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks the installed tree:
+# programs, desktop entry, metainfo, icons and manual page; varnel-convert's
+# --help, --version and misuse; the validators' verdict on the desktop entry
+# and the metainfo (skipped, exit 77, where the validators are missing).
+# Usage: install_test.sh CMAKE BUILD_DIR APP_ID VERSION full|converter-only
+set -euo pipefail
+cmake=$1 build=$2 id=$3 version=$4 kind=$5
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+need_file() { [ -f "$prefix/$1" ] || fail "missing $1"; }
+
+# Width and height of a PNG file, from its header.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3*256+$4 "x" $7*256+$8}'; }
+
+need_file bin/varnel-convert
+need_file share/man/man1/varnel-convert.1
+if [ "$kind" = full ]; then
+  [ -x "$prefix/bin/varnel" ] || fail "missing bin/varnel"
+  need_file "share/applications/$id.desktop"
+  need_file "share/metainfo/$id.metainfo.xml"
+  need_file "share/icons/hicolor/scalable/apps/$id.svg"
+  for size in 16 22 24 32 48 64 128 256; do
+    png="$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png"
+    if [ ! -f "$png" ]; then
+      fail "missing ${size}x${size} icon"
+    elif [ "$(png_size "$png")" != "${size}x${size}" ]; then
+      fail "${size}x${size} icon is $(png_size "$png")"
+    fi
+  done
+  desktop="$prefix/share/applications/$id.desktop"
+  grep -qx 'Exec=varnel' "$desktop" || fail "Exec is not the bare program"
+  grep -qx 'Categories=Graphics;Viewer;' "$desktop" || fail "Categories"
+  grep -qx "Icon=$id" "$desktop" || fail "Icon"
+  grep -q '^Name\[zh_CN\]=' "$desktop" || fail "no zh_CN name"
+fi
+
+# The installed tool: help and version on standard output with exit 0; misuse
+# exits 2 with the usage on standard error only.
+tool="$prefix/bin/varnel-convert"
+for flag in --help -h; do
+  out=$("$tool" $flag) || fail "$flag exits $?"
+  [[ $out == usage:* ]] || fail "$flag prints: $out"
+done
+[ "$("$tool" --version)" = "varnel-convert $version" ] || fail "--version prints: $("$tool" --version)"
+set +e
+out=$("$tool" gif a b 2>"$prefix/stderr")
+status=$?
+set -e
+[ $status -eq 2 ] || fail "misuse exits $status"
+[ -z "$out" ] || fail "misuse writes to standard output"
+grep -q '^usage:' "$prefix/stderr" || fail "misuse prints no usage on standard error"
+
+skipped=""
+if [ "$kind" = full ]; then
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$desktop" || fail "desktop-file-validate"
+  else
+    skipped+=" desktop-file-validate"
+  fi
+  if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" ||
+      fail "appstreamcli validate"
+  else
+    skipped+=" appstreamcli"
+  fi
+fi
+
+[ $failures -eq 0 ] || exit 1
+if [ -n "$skipped" ]; then
+  echo "validators not installed (scripts/setup installs them):$skipped"
+  exit 77
+fi
+echo "installed tree complete"
