@@ -14,9 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,20 +30,29 @@
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
 #include "browser/folder_listing.h"
+#include "conversion/format_step.h"
+#include "conversion/format_window.h"
+#include "conversion/size_step.h"
+#include "conversion/size_window.h"
 #include "fileops/file_actions.h"
 #include "fileops/rename_window.h"
 #include "platform/clock.h"
 #include "platform/faulty_file_ops.h"
 #include "platform/random.h"
 #include "platform/scripted_dialogs.h"
+#include "ui_format_window.h"
 #include "ui_rename_window.h"
+#include "ui_size_window.h"
 
 namespace {
 
 using platform::FileError;
 using Step = platform::FaultyFileOps::Step;
 
-enum class Op { Copy, Move, Delete, Rename };
+enum class Op { Copy, Move, Delete, Rename, Format, Size };
+bool IsConversion(Op op) {
+    return op == Op::Format || op == Op::Size;
+}
 const char* OpName(Op op) {
     switch (op) {
         case Op::Copy:
@@ -52,17 +63,49 @@ const char* OpName(Op op) {
             return "Delete";
         case Op::Rename:
             return "Rename";
+        case Op::Format:
+            return "FormatToPng";
+        case Op::Size:
+            return "SizeToHalf";
     }
     return "";
 }
 
 // What the row demands of the faulted file (the subject).
 enum class Expect {
-    SubjectFails,      // the subject is reported failed, the others are done
-    AllSucceed,        // nothing fails
-    Either,            // the subject may be done or reported; the others are done
-    SubjectOnwardFail  // the subject and every later file fail (the others before it are done)
+    SubjectFails,       // the subject is reported failed, the others are done
+    AllSucceed,         // nothing fails
+    Either,             // the subject may be done or reported; the others are done
+    SubjectOnwardFail,  // the subject and every later file fail (the others before it are done)
+    AllFail
 };
+
+// The file a target gives in the destination folder.
+QString OutputName(Op op, const QString& name) {
+    if (op == Op::Format) return conversion::FormatOutputName(name, conversion::OutputFormat::Png);
+    if (op == Op::Size) return conversion::RouteForName(name).outputName;
+    return name;
+}
+
+// A picture file's bytes: w x h pixels, noise when noisy (it compresses badly).
+QByteArray Picture(int width, int height, bool noisy, QRgb colour = qRgb(40, 120, 200)) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    if (noisy) {
+        quint32 state = 12345;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                state = state * 1664525u + 1013904223u;
+                image.setPixel(x, y, state >> 8);
+            }
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
 
 // Files on disk below a folder, by relative raw path: file bytes, or a link's target.
 using Snapshot = std::map<QByteArray, QByteArray>;
@@ -141,7 +184,9 @@ struct World {
     std::vector<std::unique_ptr<Mount>> mounts;
 
     QString subject = QStringLiteral("b.jpg");
-    QByteArray subjectBytes = QByteArray(3000, 's');
+    // Conversions take no step through the file-operation seam: faults that come
+    // "just before the subject's turn" are made before the run starts.
+    bool immediate = false;
     // Raw relative paths the fault itself creates, changes or removes: not checked.
     std::set<QByteArray> external;
     // Set when the fault could not be arranged here (no mounting); the row is skipped.
@@ -181,6 +226,10 @@ struct World {
     }
     // Runs action once, just before the first step that touches the subject.
     void beforeSubject(std::function<void()> action) {
+        if (immediate) {
+            action();
+            return;
+        }
         const QString source = inSrc(subject);
         auto done = std::make_shared<bool>(false);
         ops.before = [=](Step, const QString& path, const QString&) {
@@ -198,13 +247,15 @@ struct FaultRow {
     // Arranges the fault once the files are on disk; may set skipReason.
     std::function<void(World&, Op)> arrange;
     QByteArray subject = "b.jpg";  // the faulted file's raw name
-    QByteArray subjectBytes = QByteArray(3000, 's');
+    QByteArray subjectBytes = Picture(30, 20, false);
     std::map<Op, Expect> expectFor = {};  // exceptions to expect, by operation
     bool fromListing = false;             // targets as the folder listing names them
 };
 
-const std::set<Op> kAll = {Op::Copy, Op::Move, Op::Delete, Op::Rename};
+const std::set<Op> kFileOps = {Op::Copy, Op::Move, Op::Delete, Op::Rename};
+const std::set<Op> kAll = {Op::Copy, Op::Move, Op::Delete, Op::Rename, Op::Format, Op::Size};
 const std::set<Op> kTransfers = {Op::Copy, Op::Move};
+const std::set<Op> kWriters = {Op::Copy, Op::Move, Op::Format, Op::Size};
 
 // "图片.jpg" in GBK, as a Windows archive stores it: not valid UTF-8.
 const QByteArray kGbkName = "\xcd\xbc\xc6\xac.jpg";
@@ -222,16 +273,16 @@ std::vector<FaultRow> Rows() {
     rows.push_back({"DiskFullAtTheNewName", {Op::Rename}, Expect::SubjectFails, [](World& w, Op) {
                         w.failOnSubject(Step::RenameNoReplace, FileError::DiskFull);
                     }});
-    rows.push_back({"SmallDiskFillsUp", kTransfers, Expect::SubjectFails,
-                    [](World& w, Op) {
-                        // The other files fit; the subject (200 KiB) does not. A move here
-                        // crosses file systems for real.
-                        if (!w.mount(w.dst, "tmpfs", "tmpfs", 0, "size=64k")) return;
-                        QFile old(w.inDst("b.jpg"));
+    rows.push_back({"SmallDiskFillsUp", kWriters, Expect::SubjectFails,
+                    [](World& w, Op op) {
+                        // The other files fit; the subject (a picture of 400 x 400 noisy
+                        // pixels) does not. A move here crosses file systems for real.
+                        if (!w.mount(w.dst, "tmpfs", "tmpfs", 0, "size=16k")) return;
+                        QFile old(w.inDst(OutputName(op, w.subject)));
                         if (old.open(QIODevice::WriteOnly)) old.write("old destination");
                     },
-                    "b.jpg", QByteArray(200 * 1024, 'L')});
-    rows.push_back({"WriteError", kAll, Expect::SubjectFails, [](World& w, Op op) {
+                    "b.jpg", Picture(400, 400, true)});
+    rows.push_back({"WriteError", kFileOps, Expect::SubjectFails, [](World& w, Op op) {
                         switch (op) {
                             case Op::Copy:
                                 w.failOnSubject(Step::CopyToNew, FileError::Other);
@@ -244,6 +295,8 @@ std::vector<FaultRow> Rows() {
                                 w.failOnSubject(Step::Remove, FileError::Other);
                                 break;
                             case Op::Rename:
+                            case Op::Format:
+                            case Op::Size:
                                 w.failOnSubject(Step::RenameNoReplace, FileError::Other);
                                 break;
                         }
@@ -286,10 +339,11 @@ std::vector<FaultRow> Rows() {
                     kAll,
                     Expect::SubjectFails,
                     [](World& w, Op op) {
-                        if (op == Op::Copy || op == Op::Move) {
+                        if (op != Op::Delete && op != Op::Rename) {
                             // The destination's entry is a link to the source itself.
-                            QFile::remove(w.inDst(w.subject));
-                            QFile::link(w.inSrc(w.subject), w.inDst(w.subject));
+                            const QString output = w.inDst(OutputName(op, w.subject));
+                            QFile::remove(output);
+                            QFile::link(w.inSrc(w.subject), output);
                             return;
                         }
                         // The target is a link to a file outside the folder: the link is
@@ -299,8 +353,12 @@ std::vector<FaultRow> Rows() {
                         QFile::link(w.outside + "/real.jpg", w.inSrc(w.subject));
                     },
                     "b.jpg",
-                    QByteArray(3000, 's'),
-                    {{Op::Delete, Expect::AllSucceed}, {Op::Rename, Expect::AllSucceed}}});
+                    Picture(30, 20, false),
+                    {{Op::Delete, Expect::AllSucceed},
+                     {Op::Rename, Expect::AllSucceed},
+                     // A conversion writes a new file in the link's place.
+                     {Op::Format, Expect::AllSucceed},
+                     {Op::Size, Expect::AllSucceed}}});
     rows.push_back({"SameFolderThroughABindMount", kTransfers, Expect::SubjectOnwardFail,
                     [](World& w, Op) {
                         // Every destination is its source under another path.
@@ -351,24 +409,35 @@ std::vector<FaultRow> Rows() {
              w.ops.partialBytes = 1000;
          }});
     const auto none = [](World&, Op) {};
-    rows.push_back({"EmptyFile", kAll, Expect::AllSucceed, none, "b.jpg", QByteArray()});
+    rows.push_back({"EmptyFile",
+                    kAll,
+                    Expect::AllSucceed,
+                    none,
+                    "b.jpg",
+                    QByteArray(),
+                    {{Op::Format, Expect::SubjectFails}, {Op::Size, Expect::SubjectFails}}});
     rows.push_back({"NameOf255Bytes",
                     kAll,
                     Expect::AllSucceed,
                     none,
                     QByteArray(251, 'n') + ".jpg",
-                    QByteArray(3000, 's'),
+                    Picture(30, 20, false),
                     {{Op::Rename, Expect::Either}}});  // the longer new name may be refused
     rows.push_back({"NameWithSpaces", kAll, Expect::AllSucceed, none, "b  c .jpg"});
     rows.push_back({"NameWithNewline", kAll, Expect::AllSucceed, none, "b\nc.jpg"});
     rows.push_back({"NameWithLeadingDash", kAll, Expect::AllSucceed, none, "-rf b.jpg"});
     rows.push_back({"ChineseName", kAll, Expect::AllSucceed, none, "图片 二.jpg"});
-    // A name in GBK, not valid UTF-8: the listing carries its bytes (decoding and encoding a
-    // file name give the same bytes back), so the file is acted on; where that failed, the
-    // name would reach no file and be reported, and the general checks would notice a file
-    // acted on in its place.
-    rows.push_back(
-        {"NameNotUtf8", kAll, Expect::Either, none, kGbkName, QByteArray(3000, 's'), {}, true});
+    // A name in GBK, not valid UTF-8, taken from the folder listing: the listing carries its
+    // bytes through to every operation, the converter's included, so the file itself is acted
+    // on (the general checks would notice any other file acted on in its place).
+    rows.push_back({"NameNotUtf8",
+                    kAll,
+                    Expect::AllSucceed,
+                    none,
+                    kGbkName,
+                    Picture(30, 20, false),
+                    {},
+                    true});
     return rows;
 }
 
@@ -432,6 +501,21 @@ void RunOperation(World& w, Op op) {
             window.ApplyRename();
             break;
         }
+        case Op::Format: {
+            conversion::FormatWindow window(w.host, nullptr);
+            window.form().formatFolderEdit->setText(w.dst);
+            window.form().pngRadio->setChecked(true);
+            window.RunConversion();
+            break;
+        }
+        case Op::Size: {
+            conversion::SizeWindow window(w.host, nullptr);
+            window.form().sizeFolderEdit->setText(w.dst);
+            window.form().widthPercentEdit->setText(QStringLiteral("50"));
+            window.form().heightPercentEdit->setText(QStringLiteral("50"));
+            window.RunConversion();
+            break;
+        }
     }
 }
 
@@ -443,10 +527,13 @@ TEST_P(FaultTable, LosesNothingAndReportsTheFailure) {
     World w;
     const QByteArray src = QFile::encodeName(w.src);
     w.subject = QFile::decodeName(row.subject);
-    WriteRaw(src + "/a.jpg", "first file");
+    w.immediate = IsConversion(op);
+    WriteRaw(src + "/a.jpg", Picture(8, 6, false, qRgb(255, 0, 0)));
     if (row.subject != "a.jpg") WriteRaw(src + "/" + row.subject, row.subjectBytes);
-    WriteRaw(src + "/c.jpg", "last file");
-    if (op == Op::Copy || op == Op::Move) WriteRaw(QFile::encodeName(w.dst) + "/b.jpg", "old");
+    WriteRaw(src + "/c.jpg", Picture(6, 8, false, qRgb(0, 255, 0)));
+    if (op != Op::Delete && op != Op::Rename) {
+        WriteRaw(QFile::encodeName(w.inDst(OutputName(op, w.subject))), "old");
+    }
     row.arrange(w, op);
     if (!w.skipReason.isEmpty()) {
         ++casesSkipped;
@@ -483,7 +570,8 @@ TEST_P(FaultTable, LosesNothingAndReportsTheFailure) {
     for (qsizetype i = 0; i < targets.size(); ++i) {
         const QString& name = targets[i];
         SCOPED_TRACE("target " + name.toStdString());
-        const bool failed = report.contains(name + QStringLiteral("（"));
+        const bool failed = report.contains(
+            name + (IsConversion(op) ? QStringLiteral("：") : QStringLiteral("（")));
         const bool isSubject = i == subjectAt;
         switch (expect) {
             case Expect::SubjectFails:
@@ -497,6 +585,9 @@ TEST_P(FaultTable, LosesNothingAndReportsTheFailure) {
                 break;
             case Expect::SubjectOnwardFail:
                 EXPECT_EQ(failed, i >= subjectAt) << report.toStdString();
+                break;
+            case Expect::AllFail:
+                EXPECT_TRUE(failed) << report.toStdString();
                 break;
         }
         if (failed) continue;
@@ -518,12 +609,28 @@ TEST_P(FaultTable, LosesNothingAndReportsTheFailure) {
             case Op::Rename:
                 to = w.rel(w.inSrc(w.host.chosen.value(static_cast<int>(i))));
                 break;
+            case Op::Format:
+            case Op::Size:
+                to = w.rel(w.inDst(OutputName(op, name)));
+                changed.erase(from);
+                break;
         }
-        if (op != Op::Copy) EXPECT_FALSE(after.count(from)) << "still there: " << from.data();
+        if (op != Op::Copy && !IsConversion(op))
+            EXPECT_FALSE(after.count(from)) << "still there: " << from.data();
         if (!to.isEmpty() && !isExternal(to)) {
             changed.insert(to);
             ASSERT_TRUE(after.count(to)) << "no output " << to.data();
-            EXPECT_EQ(after.at(to), original) << "output " << to.data() << " is not the original";
+            if (IsConversion(op)) {
+                // A complete picture of the written format.
+                const QImage output = QImage::fromData(after.at(to));
+                EXPECT_FALSE(output.isNull()) << "output " << to.data() << " is no picture";
+                const QImage source = QImage::fromData(original);
+                const int scale = op == Op::Size ? 2 : 1;
+                EXPECT_EQ(output.width(), source.width() / scale) << to.data();
+            } else {
+                EXPECT_EQ(after.at(to), original)
+                    << "output " << to.data() << " is not the original";
+            }
             ++filesCompared;
         }
     }
