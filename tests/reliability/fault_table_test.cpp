@@ -619,3 +619,36 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 INSTANTIATE_TEST_SUITE_P(Rows, FaultTable, ::testing::ValuesIn(Cases()), CaseName);
 
 }  // namespace
+
+namespace {
+
+// The output folder of a conversion is the browsed folder under another path (a
+// symbolic link to it): the outputs would overwrite the originals, so the
+// question the same path gets is asked, and No converts nothing.
+TEST(SameFolderUnderAnotherPath, ConversionAsksBeforeOverwriting) {
+    for (const Op op : {Op::Format, Op::Size}) {
+        SCOPED_TRACE(OpName(op));
+        World w;
+        const QByteArray original = Picture(30, 20, false);
+        WriteRaw(QFile::encodeName(w.inSrc("a.jpg")), original);
+        WriteRaw(QFile::encodeName(w.inSrc("a.png")), "old");
+        const QString alias = w.root.file("alias");
+        ASSERT_TRUE(QFile::link(w.src, alias));
+        w.dst = alias;
+        w.host.folder = w.src;
+        w.host.chosen = {"a.jpg"};
+        w.dialogs.messageAnswers = {platform::MessageAnswer::No};
+        RunOperation(w, op);
+        ASSERT_EQ(w.dialogs.shownMessages.size(), 1u);
+        EXPECT_TRUE(w.dialogs.shownMessages[0].text.startsWith("您正在原路径下操作"))
+            << w.dialogs.shownMessages[0].text.toStdString();
+        QFile source(w.inSrc("a.jpg"));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        EXPECT_EQ(source.readAll(), original);
+        QFile png(w.inSrc("a.png"));
+        ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+        EXPECT_EQ(png.readAll(), "old");
+    }
+}
+
+}  // namespace
