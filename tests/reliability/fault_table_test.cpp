@@ -1,13 +1,14 @@
-// The fault table: every batch file operation (copy, move, delete, rename) run
-// over three files, the middle one meeting one fault: a disk that fills up or
-// fails mid-file, a source that vanishes or turns into a folder, a destination
-// folder that goes away, one file under two names, a name taken at the last
-// moment, a failing cross-device move, and awkward files and names. Every row
-// must leave each file that was on disk before intact (byte for byte) unless
-// the operation reported that file done, leave no partial output and no
+// The fault table: every batch operation (copy, move, delete, rename, format
+// conversion, size conversion) run over three files, the middle one meeting one fault: a disk that
+// fills up or fails mid-file, a source that vanishes or turns into a folder, a destination folder
+// that goes away, one file under two names, a name taken at the last moment, a failing cross-device
+// move, and awkward files and names. Every row must leave each file that was on disk before intact
+// (byte for byte) unless the operation reported that file done, leave no partial output and no
 // temporary file, name the failed file in the completion message and carry on
 // with the next file. Faults come through the file-operation seam or, where
-// mounting is allowed, a small tmpfs or a bind mount.
+// mounting is allowed, a small tmpfs or a bind mount. The conversions write
+// through the converter, not the seam: their rows are the faults a disk or a
+// changed folder makes, arranged before the run.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -258,10 +259,11 @@ std::vector<FaultRow> Rows() {
                                 w.failOnSubject(Step::Remove, FileError::Other);
                                 break;
                             case Op::Rename:
-                            case Op::Format:
-                            case Op::Size:
                                 w.failOnSubject(Step::RenameNoReplace, FileError::Other);
                                 break;
+                            case Op::Format:
+                            case Op::Size:
+                                break;  // not through the seam
                         }
                     }});
     rows.push_back({"FinalRenameRefused", kTransfers, Expect::SubjectFails, [](World& w, Op op) {
