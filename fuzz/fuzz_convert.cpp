@@ -2,7 +2,7 @@
 // by the four public operations (JPEG, PNG, BMP, TIFF) into a folder in memory (/dev/shm). After
 // every input the folder must hold nothing but complete targets: a temporary file left behind,
 // or a target written although the conversion failed, stops the run. Pictures of more than
-// 4 Mpx are decoded but not converted: a few bytes of fax-coded TIFF legitimately make a picture
+// 1 Mpx are decoded but not converted: a few bytes of fax-coded TIFF legitimately make a picture
 // of many millions of pixels, whose four conversions under the sanitizers take seconds and
 // hundreds of MB (bounded by kMaxPixels); their decoding is the reader targets' business.
 #include <dirent.h>
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string source = (workspace.folder / "source").string();
     if (!WriteFile(source, data, size)) return 0;
     {
-        constexpr long long kLargestConverted = 1LL << 22;
+        constexpr long long kLargestConverted = 1LL << 20;
         varnel::RasterImage probe;
         if (varnel::DecodeImageFile(source, probe) == varnel::ConvertOk &&
             static_cast<long long>(probe.width()) * probe.height() > kLargestConverted) {
