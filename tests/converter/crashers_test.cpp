@@ -66,22 +66,30 @@ TEST(CrashersTest, EveryFileGivesACleanResult) {
     EXPECT_GE(files, 5) << "no inputs in " << folder << ": the check would prove nothing";
 }
 
-// Found by fuzzing the thumbnails' decode: 27 bytes claiming a progressive picture of 25600 x 8548
-// pixels (within kMaxPixels) made libjpeg take 438 MB for its coefficient buffer, in each of the
-// ten thumbnail workers. The scaled decode now refuses it. (It stays out of the crashers folder:
-// the converter's full decode of so large a picture is legitimate, and slow.)
-TEST(CrashersTest, ThumbnailsRefuseAProgressivePictureBeyondTheirMemory) {
-    const test::Bytes bytes = {0xff, 0xd8, 0xff, 0xc2, 0x00, 0x0b, 0x08, 0x21, 0x64,
-                               0x64, 0x00, 0x01, 0x01, 0x11, 0x00, 0x00, 0x7e, 0xff,
-                               0xda, 0x00, 0x08, 0x01, 0x01, 0x18, 0x00, 0x00, 0x00};
-    BufferRows rows;
-    EXPECT_EQ(DecodeJpegScaled(
-                  bytes.data(), bytes.size(),
-                  [](PictureSize) {
-                      return PictureSize{115, 39};
-                  },
-                  rows),
-              JpegDecodeResult::Refused);
+// Found by fuzzing the thumbnails' decode: a few bytes claiming a progressive picture within
+// kMaxPixels made libjpeg take hundreds of MB for its coefficient buffer, in each of the ten
+// thumbnail workers. The scaled decode refuses them, promptly.
+TEST(CrashersTest, ThumbnailsRefuseProgressivePicturesBeyondTheirMemory) {
+    const std::filesystem::path folder =
+        std::string(VARNEL_TEST_DATA) + "/converter/thumbnail-crashers";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".md") continue;
+        ++files;
+        const test::Bytes bytes = test::ReadBytes(entry.path().string());
+        for (const int box : {115, 800}) {
+            BufferRows rows;
+            EXPECT_EQ(DecodeJpegScaled(
+                          bytes.data(), bytes.size(),
+                          [box](PictureSize) {
+                              return PictureSize{box, box / 2};
+                          },
+                          rows),
+                      JpegDecodeResult::Refused)
+                << entry.path();
+        }
+    }
+    EXPECT_GE(files, 2);
 }
 
 }  // namespace
