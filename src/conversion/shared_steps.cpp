@@ -10,8 +10,23 @@
 #include "browser/batch_host.h"
 #include "converter/batch_order.h"
 #include "platform/dialogs.h"
+#include "platform/file_ops.h"
 
 namespace conversion {
+
+namespace {
+
+// Whether the two paths name one folder: the same text, or the same folder on
+// disk reached another way (a symbolic link, a bind mount).
+bool SameFolder(const QString& a, const QString& b) {
+    if (a == b) return true;
+    platform::FileIdentity first;
+    platform::FileIdentity second;
+    return platform::fileOps().identify(a, first) == platform::FileError::None &&
+           platform::fileOps().identify(b, second) == platform::FileError::None && first == second;
+}
+
+}  // namespace
 
 std::optional<QString> ReadOutputFolder(QWidget* window, const QString& folderText,
                                         const QString& currentFolder, const QString& question) {
@@ -22,7 +37,7 @@ std::optional<QString> ReadOutputFolder(QWidget* window, const QString& folderTe
     QString folder = folderText;
     if (!folder.endsWith(u'/')) folder += u'/';
     const QString browsed = currentFolder.endsWith(u'/') ? currentFolder : currentFolder + u'/';
-    if (folder == browsed) {
+    if (SameFolder(folder, browsed)) {
         const platform::MessageAnswer answer =
             platform::ShowMessage(window, question, QStringLiteral("提示信息"),
                                   platform::MessageButtons::YesNo, platform::MessageIcon::None);

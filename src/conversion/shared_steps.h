@@ -21,8 +21,8 @@ namespace conversion {
 // The output folder of a run, ending in "/": the folder box's text with "/"
 // appended unless it already ends in one (the root "/" stays "/"). An empty box
 // shows "文件夹目录不能为空！" and gives nothing. When the folder is the browsed
-// folder itself, question is asked (Yes/No, caption "提示信息"); No gives
-// nothing.
+// folder itself (by its text, or on disk through a link or mount), question is asked (Yes/No,
+// caption "提示信息"); No gives nothing.
 std::optional<QString> ReadOutputFolder(QWidget* window, const QString& folderText,
                                         const QString& currentFolder, const QString& question);
 

@@ -23,6 +23,11 @@ RenameOutcome RenameOneFile(const QString& folder, int position, const QString& 
         return ops.exists(core::JoinPath(folder, name));
     };
     const QString oldPath = core::JoinPath(folder, oldName);
+    // The targets are files: a folder that took a listed file's name is not renamed.
+    platform::FileIdentity identity;
+    if (ops.identify(oldPath, identity) == FileError::None && identity.isFolder) {
+        return {FileError::IsFolder, {}};
+    }
     for (int attempt = 0; attempt < kTakenRetries; ++attempt) {
         const std::optional<NewName> free = FreeName(wanted, existsInFolder, random);
         if (!free) return {FileError::NameTaken, {}};

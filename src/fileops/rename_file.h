@@ -18,7 +18,7 @@ struct RenameOutcome {
 // file is renamed without ever replacing another entry; when the name is taken
 // at that moment, the search for a free name goes on. A new name that is no
 // usable file name (a "/" or NUL in it, ".", "..", empty) is BadName and the
-// file keeps its name.
+// file keeps its name. A folder found under oldName is IsFolder and keeps its name.
 RenameOutcome RenameOneFile(const QString& folder, int position, const QString& oldName,
                             const RenameRule& rule, platform::Clock& clock,
                             platform::RandomSource& random, platform::FileOps& ops);

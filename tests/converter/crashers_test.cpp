@@ -3,14 +3,35 @@
 // empty: scripts/make-crashers.py writes its seed inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "converter/converter.h"
 #include "converter/decode.h"
+#include "converter/jpeg_decode.h"
 #include "fixtures.h"
 
 namespace varnel {
 namespace {
+
+// Rows for the thumbnails' scaled decode, refused above a preview's share of memory.
+class BufferRows : public RgbRows {
+  public:
+    bool Allocate(int width, int height) override {
+        if (width <= 0 || height <= 0 || 3LL * width * height > (64LL << 20)) return false;
+        width_ = width;
+        pixels_.assign(static_cast<std::size_t>(3) * width * height, 0);
+        return true;
+    }
+    std::uint8_t* Row(int y) override {
+        return pixels_.data() + static_cast<std::size_t>(3) * width_ * y;
+    }
+
+  private:
+    int width_ = 0;
+    std::vector<std::uint8_t> pixels_;
+};
 
 TEST(CrashersTest, EveryFileGivesACleanResult) {
     const std::filesystem::path folder = std::string(VARNEL_TEST_DATA) + "/converter/crashers";
@@ -26,9 +47,49 @@ TEST(CrashersTest, EveryFileGivesACleanResult) {
         const ConvertResult expected = decoded == ConvertOk ? ConvertOk : ConvertUnreadable;
         EXPECT_EQ(ConvertToBmp(path, dir / "out.bmp"), expected) << path;
         EXPECT_EQ(ConvertToPng(path, dir / "out.png", 24), expected) << path;
+        EXPECT_EQ(ConvertToJpeg(path, dir / "out.jpg", false, 75, true, 0), expected) << path;
+        EXPECT_EQ(ConvertToTiff(path, dir / "out.tif", true), expected) << path;
         EXPECT_EQ(dir.BackingFiles(), 0) << path;
+        // The thumbnails decode JPEG files from memory, scaled to a thumbnail or a preview box.
+        const test::Bytes bytes = test::ReadBytes(path);
+        for (const int box : {115, 800}) {
+            BufferRows rows;
+            DecodeJpegScaled(
+                bytes.data(), bytes.size(),
+                [box](PictureSize full) {
+                    return PictureSize{std::max(1, std::min(full.width, box)),
+                                       std::max(1, std::min(full.height, box))};
+                },
+                rows);
+        }
     }
     EXPECT_GE(files, 5) << "no inputs in " << folder << ": the check would prove nothing";
+}
+
+// Found by fuzzing the thumbnails' decode: a few bytes claiming a progressive picture within
+// kMaxPixels made libjpeg take hundreds of MB for its coefficient buffer, in each of the ten
+// thumbnail workers. The scaled decode refuses them, promptly.
+TEST(CrashersTest, ThumbnailsRefuseProgressivePicturesBeyondTheirMemory) {
+    const std::filesystem::path folder =
+        std::string(VARNEL_TEST_DATA) + "/converter/thumbnail-crashers";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".md") continue;
+        ++files;
+        const test::Bytes bytes = test::ReadBytes(entry.path().string());
+        for (const int box : {115, 800}) {
+            BufferRows rows;
+            EXPECT_EQ(DecodeJpegScaled(
+                          bytes.data(), bytes.size(),
+                          [box](PictureSize) {
+                              return PictureSize{box, box / 2};
+                          },
+                          rows),
+                      JpegDecodeResult::Refused)
+                << entry.path();
+        }
+    }
+    EXPECT_GE(files, 2);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ JpegDecodeResult DecodeJpegScaled(const std::uint8_t* data, std::size_t size,
                            static_cast<int>(decoder.info().image_height)};
     const PictureSize wanted = wantedFor(full);
     if (wanted.width < 1 || wanted.height < 1) return JpegDecodeResult::NotRead;
+    decoder.LimitWorkMemory(kMaxScaledDecodeMemory);
     if (!decoder.Start(ScaleDenominator(full, wanted), true, true)) return failed();
     const jpeg_decompress_struct& info = decoder.info();
     if (info.output_components != 3 ||

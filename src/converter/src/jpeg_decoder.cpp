@@ -113,7 +113,12 @@ bool JpegDecoder::Start(unsigned denominator, bool rgb, bool dcOnly) {
     cinfo_.scale_num = 1;
     cinfo_.scale_denom = denominator;
     if (rgb) cinfo_.out_color_space = JCS_RGB;
-    return StartIn(&cinfo_, &error_, dcOnly && denominator == 8 && progressive(), &overLimit_);
+    if (workMemoryLimit_ > 0) cinfo_.mem->max_memory_to_use = workMemoryLimit_;
+    const bool started =
+        StartIn(&cinfo_, &error_, dcOnly && denominator == 8 && progressive(), &overLimit_);
+    // Beyond the cap libjpeg would need a backing store, which this build has none of.
+    if (!started && error_.base.msg_code == JERR_NO_BACKING_STORE) overLimit_ = true;
+    return started;
 }
 
 bool JpegDecoder::ReadRow(JSAMPROW row) {

@@ -37,6 +37,9 @@ class JpegDecoder {
     // from grey files. dcOnly (progressive files at 1/8 only) reads just the scans that bring every
     // component's DC coefficients, which is all that scale uses. False on a library error.
     bool Start(unsigned denominator, bool rgb, bool dcOnly);
+    // Caps the memory libjpeg takes for its own buffers (chiefly a progressive picture's whole
+    // coefficient buffer) from the next Start on; a picture that needs more fails over the limit.
+    void LimitWorkMemory(long bytes) { workMemoryLimit_ = bytes; }
     // Reads every output row into rowFor(y), which must hold output width x components bytes.
     template <typename RowFor>
     bool ReadRows(RowFor rowFor);
@@ -56,6 +59,7 @@ class JpegDecoder {
     jpeg_progress_mgr progress_{};
     bool created_ = false;
     bool overLimit_ = false;
+    long workMemoryLimit_ = 0;  // 0: as much as the picture needs
 };
 
 template <typename RowFor>

@@ -1,6 +1,9 @@
 // Reduced decoding of JPEG pictures held in memory, for thumbnails and previews, by the same
 // decoder and guards as the converter's JPEG reader: pictures above kMaxPixels and progressive
-// files of more than 1000 scans are refused, and libjpeg's errors end the decode cleanly.
+// files of more than 1000 scans are refused, and libjpeg's errors end the decode cleanly. As
+// many of these decodes run at once, a progressive picture whose coefficients would take more
+// than kMaxScaledDecodeMemory (about 42 million pixels in 4:2:0 colour, 64 million in grey) is
+// refused as well: a few dozen bytes can claim such a picture.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +26,8 @@ class RgbRows {
     // Row y, from the top: 3 x width bytes.
     virtual std::uint8_t* Row(int y) = 0;
 };
+
+inline constexpr long kMaxScaledDecodeMemory = 128L << 20;
 
 enum class JpegDecodeResult {
     Decoded,
