@@ -535,8 +535,7 @@ TEST_P(FaultTable, LosesNothingAndReportsTheFailure) {
     for (qsizetype i = 0; i < targets.size(); ++i) {
         const QString& name = targets[i];
         SCOPED_TRACE("target " + name.toStdString());
-        const bool failed = report.contains(
-            name + (IsConversion(op) ? QStringLiteral("：") : QStringLiteral("（")));
+        const bool failed = report.contains(name + QStringLiteral("（"));
         const bool isSubject = i == subjectAt;
         switch (expect) {
             case Expect::SubjectFails:
@@ -546,7 +545,9 @@ TEST_P(FaultTable, LosesNothingAndReportsTheFailure) {
                 EXPECT_FALSE(failed) << report.toStdString();
                 break;
             case Expect::Either:
-                if (!isSubject) EXPECT_FALSE(failed) << report.toStdString();
+                if (!isSubject) {
+                    EXPECT_FALSE(failed) << report.toStdString();
+                }
                 break;
             case Expect::SubjectOnwardFail:
                 EXPECT_EQ(failed, i >= subjectAt) << report.toStdString();
@@ -580,8 +581,9 @@ TEST_P(FaultTable, LosesNothingAndReportsTheFailure) {
                 changed.erase(from);
                 break;
         }
-        if (op != Op::Copy && !IsConversion(op))
+        if (op != Op::Copy && !IsConversion(op)) {
             EXPECT_FALSE(after.count(from)) << "still there: " << from.data();
+        }
         if (!to.isEmpty() && !isExternal(to)) {
             changed.insert(to);
             ASSERT_TRUE(after.count(to)) << "no output " << to.data();
