@@ -1,7 +1,6 @@
 #include "browser/page_loader.h"
 
 #include <QColor>
-#include <algorithm>
 #include <system_error>
 
 #include "browser/thumbnail_source.h"
@@ -47,23 +46,14 @@ void ThumbnailWorker(PageState& state, const QStringList& pageNames) {
     ++state.busyCounter;
 }
 
-namespace {
-
-QStringList PageNames(PageState& state) {
-    std::lock_guard guard(state.folderFilesLock);
-    return state.folderFiles.mid(state.pageStart, state.pageItemCount);
-}
-
-}  // namespace
-
 void LoadPage(PageState& state, PageView& view, const ThreadStarter& startThread) {
     view.BeginLoad(PageLabelText(state.currentPage, state.pageCount));
+    QStringList pageNames;
     {
         std::lock_guard guard(state.folderFilesLock);
-        state.pageItemCount =
-            std::clamp(static_cast<int>(state.folderFiles.size()) - state.pageStart, 0, 20);
+        pageNames = state.folderFiles.mid(state.pageStart, 20);
     }
-    const QStringList pageNames = PageNames(state);
+    state.pageItemCount = static_cast<int>(pageNames.size());
     view.ShowStatus(LoadingStatusText(state.currentPage, state.pageItemCount));
 
     state.busyCounter = 1;
@@ -85,11 +75,10 @@ void LoadPage(PageState& state, PageView& view, const ThreadStarter& startThread
     view.HideStatus();
 
     std::vector<QImage> images;
-    QStringList names = PageNames(state);
-    for (qsizetype j = 0; j < names.size(); ++j) {
+    for (qsizetype j = 0; j < pageNames.size(); ++j) {
         images.push_back(WithTopLeftTransparent(state.thumbCanvases[j]->rendered()));
     }
-    view.FillPage(std::move(images), std::move(names));
+    view.FillPage(std::move(images), pageNames);
     state.busyCounter = 0;
     view.Finish();
 }

@@ -45,8 +45,9 @@ QImage WithTopLeftTransparent(const QImage& rendered);
 // threads render the page's files into state.thumbCanvases, then the view is filled.
 // busyCounter runs 1 -> 11 (each worker adds 1 under loaderLock when it ends) and is
 // 0 when the view is filled. A worker that cannot be started counts as ended at
-// once. The page's names are read from folderFiles under folderFilesLock, once
-// for the workers and again for the grid, so a rename made meanwhile shows. Runs on the loader
+// once. The page's names are read from folderFiles once, under folderFilesLock;
+// FillPage gets them as they were then (the window takes a rename made since
+// from folderFiles when it fills the grid). Runs on the loader
 // thread; the workers are joined before it returns.
 void LoadPage(PageState& state, PageView& view, const ThreadStarter& startThread = StartThread);
 
