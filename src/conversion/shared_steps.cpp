@@ -1,5 +1,7 @@
 #include "conversion/shared_steps.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -25,6 +27,49 @@ bool SameFolder(const QString& a, const QString& b) {
     return platform::fileOps().identify(a, first) == platform::FileError::None &&
            platform::fileOps().identify(b, second) == platform::FileError::None && first == second;
 }
+
+// While a run lasts, no window accepts a close, and input the window system delivers reaches
+// no widget (the run's own event dispatch leaves it queued until the run ends).
+class RunInputBlock : public QObject {
+  public:
+    RunInputBlock() { QCoreApplication::instance()->installEventFilter(this); }
+    ~RunInputBlock() override { QCoreApplication::instance()->removeEventFilter(this); }
+    RunInputBlock(const RunInputBlock&) = delete;
+    RunInputBlock& operator=(const RunInputBlock&) = delete;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        return event->spontaneous() && IsInput(event->type());
+    }
+
+  private:
+    static bool IsInput(QEvent::Type type) {
+        switch (type) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::TabletPress:
+            case QEvent::TabletRelease:
+            case QEvent::TabletMove:
+                return true;
+            default:
+                return false;
+        }
+    }
+};
 
 }  // namespace
 
@@ -74,6 +119,7 @@ QList<FileFailure> RunFilesInOrder(const QStringList& names,
     // reports that file finished.
     std::vector<FileResult> results(jobs.size());
     QList<FileFailure> failures;
+    const RunInputBlock block;
     varnel::RunBatchInOrder(
         varnel::BatchJobOrder(jobs), varnel::DefaultWorkerCount(),
         [&](std::size_t i) {
@@ -83,7 +129,9 @@ QList<FileFailure> RunFilesInOrder(const QStringList& names,
         [&](std::size_t i, int) {
             if (!results[i].ok) failures.append({names[static_cast<int>(i)], results[i].reason});
             SetProgress(bar, static_cast<int>(i) + 1);
-        });
+        },
+        // Windows repaint while the files are converted; what the user does waits for the end.
+        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     return failures;
 }
 

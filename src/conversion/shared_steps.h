@@ -32,15 +32,16 @@ std::optional<TargetList> CheckTargets(QWidget* window, const BatchHost& host);
 // Runs step(i) for every file of a run, several files at once, with the outcome of running them
 // one after another: a file waits for every earlier file that shares its source or output with
 // either of them writing it (paths: source and output of each file), so the later of two files
-// with one output still wins. The bar counts finished files, in list order; no events are
-// dispatched meanwhile. Returns the failures in list order.
+// with one output still wins. The bar counts finished files, in list order. Meanwhile windows
+// repaint and timers run, but no input reaches a widget and no window closes. Returns the
+// failures in list order.
 QList<FileFailure> RunFilesInOrder(const QStringList& names,
                                    const QList<QPair<QString, QString>>& paths, QProgressBar* bar,
                                    const std::function<FileResult(int)>& step);
 
 // The progress bar, from 0 of n, shown in place of the status label.
 void StartProgress(QProgressBar* bar, QLabel* label, int n);
-// Sets the bar's position and paints it at once (a run dispatches no events).
+// Sets the bar's position and paints it at once.
 void SetProgress(QProgressBar* bar, int position);
 // The status label back in place of the progress bar.
 void FinishProgress(QProgressBar* bar, QLabel* label);

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "converter/batch_order.h"
 #include "fixtures.h"
@@ -82,6 +84,38 @@ TEST(CliBatchTest, RunsEveryJobAfterTheJobsItWaitsForAndReportsInOrder) {
         EXPECT_EQ(early, 0) << workers;
         ASSERT_EQ(reported.size(), after.size()) << workers;
         for (std::size_t i = 0; i < reported.size(); ++i) EXPECT_EQ(reported[i], i) << workers;
+    }
+}
+
+// With an idle callback the calling thread only waits and calls it, also with one worker: a
+// window can paint while the files are converted, and the order still holds.
+TEST(CliBatchTest, AnIdleCallerRunsNoJobAndIsCalledWhileItWaits) {
+    Order after(6);
+    after[3].push_back(1);
+    for (int workers : {1, 2}) {
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<int> idleCalls{0};
+        std::atomic<bool> onCaller{false};
+        std::vector<std::size_t> reported;
+        RunBatchInOrder(
+            after, workers,
+            [&](std::size_t i) {
+                if (std::this_thread::get_id() == caller) onCaller = true;
+                // The first job lasts until the caller has been idle at least once.
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (i == 0 && idleCalls == 0 && std::chrono::steady_clock::now() < giveUp) {
+                    std::this_thread::yield();
+                }
+                return static_cast<int>(i);
+            },
+            [&](std::size_t i, int result) {
+                EXPECT_EQ(result, static_cast<int>(i));
+                reported.push_back(i);
+            },
+            [&] { ++idleCalls; }, std::chrono::milliseconds(1));
+        EXPECT_FALSE(onCaller) << workers;
+        EXPECT_GT(idleCalls, 0) << workers;
+        EXPECT_EQ(reported, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5})) << workers;
     }
 }
 

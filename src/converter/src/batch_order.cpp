@@ -72,9 +72,10 @@ int DefaultWorkerCount() {
 
 void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after, int workers,
                      const std::function<int(std::size_t)>& run,
-                     const std::function<void(std::size_t, int)>& report) {
+                     const std::function<void(std::size_t, int)>& report,
+                     const std::function<void()>& idle, std::chrono::milliseconds idleEvery) {
     const std::size_t count = after.size();
-    if (workers <= 1 || count <= 1) {
+    if (!idle && (workers <= 1 || count <= 1)) {
         for (std::size_t i = 0; i < count; ++i) report(i, run(i));
         return;
     }
@@ -100,13 +101,23 @@ void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after, int wor
         }
     };
     std::vector<std::jthread> threads;
-    const std::size_t threadCount = std::min<std::size_t>(static_cast<std::size_t>(workers), count);
+    const std::size_t threadCount =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(workers, 1)), count);
     for (std::size_t t = 0; t < threadCount; ++t) threads.emplace_back(work);
     for (std::size_t i = 0; i < count; ++i) {
         int result = 0;
         {
             std::unique_lock<std::mutex> hold(lock);
-            changed.wait(hold, [&] { return results[i].has_value(); });
+            const auto finished = [&] { return results[i].has_value(); };
+            if (idle) {
+                while (!changed.wait_for(hold, idleEvery, finished)) {
+                    hold.unlock();
+                    idle();
+                    hold.lock();
+                }
+            } else {
+                changed.wait(hold, finished);
+            }
             result = *results[i];
         }
         report(i, result);

@@ -4,6 +4,7 @@
 // writes that file, and results are reported in list order.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -22,11 +23,14 @@ std::vector<std::vector<std::size_t>> BatchJobOrder(
 int DefaultWorkerCount();
 
 // Calls run(i) for each i below after.size() on up to workers threads (the calling thread when
-// workers is 1), job i starting only once every job in after[i] has finished; calls
-// report(i, result) on the calling thread for each job in list order, as soon as it and every
-// earlier job have finished.
+// workers is 1 and there is no idle), job i starting only once every job in after[i] has
+// finished; calls report(i, result) on the calling thread for each job in list order, as soon as
+// it and every earlier job have finished. When idle is given, the calling thread runs no job: it
+// calls idle() about every idleEvery while it waits (a window keeps painting that way).
 void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after, int workers,
                      const std::function<int(std::size_t)>& run,
-                     const std::function<void(std::size_t, int)>& report);
+                     const std::function<void(std::size_t, int)>& report,
+                     const std::function<void()>& idle = {},
+                     std::chrono::milliseconds idleEvery = std::chrono::milliseconds(20));
 
 }  // namespace varnel
