@@ -85,8 +85,11 @@ struct Page {
     bool mounted = false;
     varnel::FaultyOutputFiles outputs;
     varnel::ScopedOutputFiles installedOutputs{outputs};
-    // Raw relative paths the fault itself creates: not checked.
+    // Raw relative paths the fault itself creates: each must be left alone, and is
+    // not compared otherwise.
     std::set<QByteArray> external;
+    // Runs after the load for checks of the row's own.
+    std::function<void()> verify;
 
     QByteArray rel(const QString& path) const {
         return QFile::encodeName(path).mid(QFile::encodeName(root.path()).size() + 1);
@@ -201,16 +204,15 @@ std::vector<PageRow> PageRows() {
              // Another program takes the name the scratch JPEG is about to be written
              // under: its file stays, and the thumbnail is drawn all the same.
              WriteRaw(path, Plain(40, QColor(0, 0, 200), "PNG"));
-             auto taken = std::make_shared<bool>(false);
-             page.outputs.before = [&page, taken](const varnel::FaultyOutputFiles::Call& call) {
-                 if (call.step != OutputStep::CreateNew || *taken ||
+             page.outputs.before = [&page](const varnel::FaultyOutputFiles::Call& call) {
+                 if (call.step != OutputStep::CreateNew || !page.external.empty() ||
                      !page.isScratchOf("b.png", call.path)) {
                      return;
                  }
-                 *taken = true;
                  WriteRaw(QByteArray::fromStdString(call.path), "squatter");
                  page.external.insert(page.rel(QString::fromStdString(call.path)));
              };
+             page.verify = [&page] { EXPECT_EQ(page.external.size(), 1u) << "a name was taken"; };
          },
          false, PageRow::Shows::Picture},
         {"ScratchNameTakenByAFolderAtTheLastMoment", "b.png",
@@ -279,7 +281,11 @@ TEST_P(PageLoadFaults, FillsThePageAndLosesNothing) {
     }
     Snapshot after;
     Walk(root, {}, after);
-    for (const QByteArray& path : page.external) after.erase(path);
+    if (page.verify) page.verify();
+    for (const QByteArray& path : page.external) {
+        EXPECT_TRUE(after.count(path)) << "the fault's own entry is left alone: " << path.data();
+        after.erase(path);
+    }
     EXPECT_EQ(after, before) << "every file as it was, no scratch file left";
 }
 
