@@ -43,8 +43,13 @@ QByteArray ReadThumbnailBytes(const QString& folder, const QString& name,
     const QString source = core::JoinPath(folder, name);
     if (!NeedsScratchJpeg(name)) return ReadWholeFile(source);
     const QString scratch = core::JoinPath(scratchFolder, ScratchName(name));
-    varnel::ConvertToJpeg(QFile::encodeName(source).toStdString(),
-                          QFile::encodeName(scratch).toStdString(), false, 100, true, 0);
+    // Only a scratch JPEG this call wrote is shown and deleted: when the conversion fails,
+    // whatever has that name (another picture's leftover, a folder) is none of this file's.
+    if (varnel::ConvertToJpeg(QFile::encodeName(source).toStdString(),
+                              QFile::encodeName(scratch).toStdString(), false, 100, true,
+                              0) != varnel::ConvertOk) {
+        return {};
+    }
     QByteArray bytes = ReadWholeFile(scratch);
     QFile::remove(scratch);
     return bytes;

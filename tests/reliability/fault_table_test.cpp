@@ -5,10 +5,11 @@
 // move, and awkward files and names. Every row must leave each file that was on disk before intact
 // (byte for byte) unless the operation reported that file done, leave no partial output and no
 // temporary file, name the failed file in the completion message and carry on
-// with the next file. Faults come through the file-operation seam or, where
-// mounting is allowed, a small tmpfs or a bind mount. The conversions write
-// through the converter, not the seam: their rows are the faults a disk or a
-// changed folder makes, arranged before the run.
+// with the next file. Faults come through the file-operation seam, the
+// converter's output seam (the conversions write through the converter) or,
+// where mounting is allowed, a small tmpfs or a bind mount. Conversions run
+// several files at once, so a fault meant for the subject is tied to its own
+// output's steps.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -35,6 +36,8 @@
 #include "conversion/format_window.h"
 #include "conversion/size_step.h"
 #include "conversion/size_window.h"
+#include "converter/decode.h"
+#include "converter/faulty_output_files.h"
 #include "fileops/file_actions.h"
 #include "fileops/rename_window.h"
 #include "platform/clock.h"
@@ -50,12 +53,26 @@ namespace {
 
 using platform::FileError;
 using Step = platform::FaultyFileOps::Step;
+using OutputStep = varnel::FaultyOutputFiles::Step;
+using conversion::OutputFormat;
 
 enum class Op { Copy, Move, Delete, Rename, Format, Size };
 bool IsConversion(Op op) {
     return op == Op::Format || op == Op::Size;
 }
-const char* OpName(Op op) {
+std::string OpName(Op op, OutputFormat format = OutputFormat::Png) {
+    if (op == Op::Format) {
+        switch (format) {
+            case OutputFormat::Jpg:
+                return "FormatToJpg";
+            case OutputFormat::Png:
+                return "FormatToPng";
+            case OutputFormat::Bmp:
+                return "FormatToBmp";
+            case OutputFormat::Tif:
+                return "FormatToTif";
+        }
+    }
     switch (op) {
         case Op::Copy:
             return "Copy";
@@ -66,7 +83,7 @@ const char* OpName(Op op) {
         case Op::Rename:
             return "Rename";
         case Op::Format:
-            return "FormatToPng";
+            break;
         case Op::Size:
             return "SizeToHalf";
     }
@@ -79,12 +96,13 @@ enum class Expect {
     AllSucceed,         // nothing fails
     Either,             // the subject may be done or reported; the others are done
     SubjectOnwardFail,  // the subject and every later file fail (the others before it are done)
+    SubjectFailsOthersEither,  // the subject fails; the others may be done or reported
     AllFail
 };
 
 // The file a target gives in the destination folder.
-QString OutputName(Op op, const QString& name) {
-    if (op == Op::Format) return conversion::FormatOutputName(name, conversion::OutputFormat::Png);
+QString OutputName(Op op, const QString& name, OutputFormat format) {
+    if (op == Op::Format) return conversion::FormatOutputName(name, format);
     if (op == Op::Size) return conversion::RouteForName(name).outputName;
     return name;
 }
@@ -144,6 +162,10 @@ struct World {
     platform::ScopedClock installedClock{clock};
     platform::ScriptedRandom random;
     platform::ScopedRandom installedRandom{random};
+    varnel::FaultyOutputFiles outputs;
+    varnel::ScopedOutputFiles installedOutputs{outputs};
+    OutputFormat format = OutputFormat::Png;  // what the format conversion writes
+    bool inPlace = false;                     // conversions write into the source folder
     FakeHost host;
     std::vector<std::unique_ptr<Mount>> mounts;
 
@@ -158,6 +180,7 @@ struct World {
     // Runs after the operation for checks of the row's own.
     std::function<void(World&)> verify;
 
+    QString output(Op op, const QString& name) const { return OutputName(op, name, format); }
     QString inSrc(const QString& name) const { return src + "/" + name; }
     QString inDst(const QString& name) const { return dst + "/" + name; }
     QByteArray rel(const QString& path) const {
@@ -188,6 +211,19 @@ struct World {
         };
         ops.partialBytes = 1000;
     }
+    // Whether a converter step's path is the temporary file of the subject's output (all its steps
+    // but the last take that path; the rename's second path is the output itself).
+    bool isSubjectOutput(Op op, const std::string& path) const {
+        const QString prefix = dst + "/." + output(op, subject) + ".";
+        return QString::fromStdString(path).startsWith(prefix);
+    }
+    // Makes the converter's step fail with error on the subject's output; a failing
+    // write breaks off half-way through its bytes.
+    void failSubjectOutput(Op op, OutputStep step, int error) {
+        outputs.fault = [=, this](const varnel::FaultyOutputFiles::Call& call) {
+            return call.step == step && isSubjectOutput(op, call.path) ? error : 0;
+        };
+    }
     // Runs action once, just before the first step that touches the subject.
     void beforeSubject(std::function<void()> action) {
         if (immediate) {
@@ -212,22 +248,27 @@ struct FaultRow {
     std::function<void(World&, Op)> arrange;
     QByteArray subject = "b.jpg";  // the faulted file's raw name
     QByteArray subjectBytes = Picture(30, 20, false);
-    std::map<Op, Expect> expectFor = {};  // exceptions to expect, by operation
-    bool fromListing = false;             // targets as the folder listing names them
+    std::map<Op, Expect> expectFor = {};      // exceptions to expect, by operation
+    bool fromListing = false;                 // targets as the folder listing names them
+    OutputFormat format = OutputFormat::Png;  // what the format conversion writes
+    bool inPlace = false;  // conversions write over the sources (the same-folder question: Yes)
 };
 
 const std::set<Op> kFileOps = {Op::Copy, Op::Move, Op::Delete, Op::Rename};
 const std::set<Op> kAll = {Op::Copy, Op::Move, Op::Delete, Op::Rename, Op::Format, Op::Size};
 const std::set<Op> kTransfers = {Op::Copy, Op::Move};
 const std::set<Op> kWriters = {Op::Copy, Op::Move, Op::Format, Op::Size};
+const std::set<Op> kConversions = {Op::Format, Op::Size};
 
 // "图片.jpg" in GBK, as a Windows archive stores it: not valid UTF-8.
 const QByteArray kGbkName = "\xcd\xbc\xc6\xac.jpg";
 
 std::vector<FaultRow> Rows() {
     std::vector<FaultRow> rows;
-    rows.push_back({"DiskFullMidFile", kTransfers, Expect::SubjectFails, [](World& w, Op op) {
-                        if (op == Op::Copy) {
+    rows.push_back({"DiskFullMidFile", kWriters, Expect::SubjectFails, [](World& w, Op op) {
+                        if (IsConversion(op)) {
+                            w.failSubjectOutput(op, OutputStep::WriteAt, ENOSPC);
+                        } else if (op == Op::Copy) {
                             w.failOnSubject(Step::CopyToNew, FileError::DiskFull);
                             w.ops.partialBytes = 1000;
                         } else {
@@ -242,11 +283,11 @@ std::vector<FaultRow> Rows() {
                         // The other files fit; the subject (a picture of 400 x 400 noisy
                         // pixels) does not. A move here crosses file systems for real.
                         if (!w.mount(w.dst, "tmpfs", "tmpfs", 0, "size=16k")) return;
-                        QFile old(w.inDst(OutputName(op, w.subject)));
+                        QFile old(w.inDst(w.output(op, w.subject)));
                         if (old.open(QIODevice::WriteOnly)) old.write("old destination");
                     },
                     "b.jpg", Picture(400, 400, true)});
-    rows.push_back({"WriteError", kFileOps, Expect::SubjectFails, [](World& w, Op op) {
+    rows.push_back({"WriteError", kAll, Expect::SubjectFails, [](World& w, Op op) {
                         switch (op) {
                             case Op::Copy:
                                 w.failOnSubject(Step::CopyToNew, FileError::Other);
@@ -261,13 +302,65 @@ std::vector<FaultRow> Rows() {
                             case Op::Rename:
                                 w.failOnSubject(Step::RenameNoReplace, FileError::Other);
                                 break;
-                            case Op::Format:
-                            case Op::Size:
-                                break;  // not through the seam
+                            case Op::Format:  // PNG
+                            case Op::Size:    // JPEG
+                                w.failSubjectOutput(op, OutputStep::WriteAt, EIO);
+                                break;
                         }
                     }});
-    rows.push_back({"FinalRenameRefused", kTransfers, Expect::SubjectFails, [](World& w, Op op) {
-                        // The complete copy (or the move's rename) cannot take the name.
+    // The same for the other formats written. A size conversion writes a BMP of its
+    // own, not through the converter (SmallDiskFillsUpBmp covers it).
+    struct Written {
+        const char* name;
+        std::set<Op> ops;
+        QByteArray subject;
+        OutputFormat format;
+    };
+    for (const Written& written :
+         {Written{"WriteErrorInJpeg", {Op::Format}, "b.jpg", OutputFormat::Jpg},
+          Written{"WriteErrorInBmp", {Op::Format}, "b.bmp", OutputFormat::Bmp},
+          Written{"WriteErrorInTiff", kConversions, "b.tif", OutputFormat::Tif},
+          Written{"WriteErrorInPng", {Op::Size}, "b.png", OutputFormat::Png}}) {
+        FaultRow row{written.name, written.ops, Expect::SubjectFails,
+                     [](World& w, Op op) { w.failSubjectOutput(op, OutputStep::WriteAt, EIO); },
+                     written.subject};
+        row.format = written.format;
+        rows.push_back(row);
+    }
+    rows.push_back({"SmallDiskFillsUpBmp",
+                    {Op::Size},
+                    Expect::SubjectFails,
+                    [](World& w, Op op) {
+                        if (!w.mount(w.dst, "tmpfs", "tmpfs", 0, "size=16k")) return;
+                        QFile old(w.inDst(w.output(op, w.subject)));
+                        if (old.open(QIODevice::WriteOnly)) old.write("old destination");
+                    },
+                    "b.bmp",
+                    Picture(400, 400, true)});
+    // A JPEG re-encoded over its own source breaks off mid-write: the original stays.
+    for (const auto& [name, error] :
+         {std::pair{"InPlaceJpegWriteError", EIO}, std::pair{"InPlaceJpegDiskFull", ENOSPC}}) {
+        const int fault = error;
+        FaultRow row{name, kConversions, Expect::SubjectFails, [fault](World& w, Op op) {
+                         w.failSubjectOutput(op, OutputStep::WriteAt, fault);
+                     }};
+        row.format = OutputFormat::Jpg;
+        row.inPlace = true;
+        rows.push_back(row);
+    }
+    // The end of an output that replaces an existing file: the flush, a write error that
+    // only the close reports.
+    rows.push_back({"FlushBeforeReplacingFails", kConversions, Expect::SubjectFails,
+                    [](World& w, Op op) { w.failSubjectOutput(op, OutputStep::Sync, EIO); }});
+    rows.push_back({"CloseReportsAWriteError", kConversions, Expect::SubjectFails,
+                    [](World& w, Op op) { w.failSubjectOutput(op, OutputStep::Close, EIO); }});
+    rows.push_back({"FinalRenameRefused", kWriters, Expect::SubjectFails, [](World& w, Op op) {
+                        // The complete copy (or the move's rename, or the output) cannot
+                        // take the name.
+                        if (IsConversion(op)) {
+                            w.failSubjectOutput(op, OutputStep::Rename, EACCES);
+                            return;
+                        }
                         const QString target = w.inDst(w.subject);
                         const QString source = w.inSrc(w.subject);
                         w.ops.fault = [=](Step s, const QString& path, const QString& other) {
@@ -295,10 +388,49 @@ std::vector<FaultRow> Rows() {
                         };
                     }});
     rows.push_back(
-        {"DestinationFolderRemoved", kTransfers, Expect::SubjectOnwardFail, [](World& w, Op) {
+        {"DestinationFolderRemoved",
+         kWriters,
+         Expect::SubjectOnwardFail,
+         [](World& w, Op op) {
              w.external.insert("dst/");
              const QString dst = w.dst;
-             w.beforeSubject([dst] { QDir(dst).removeRecursively(); });
+             w.verify = [dst](World&) {
+                 EXPECT_FALSE(QFileInfo::exists(dst)) << "nothing made it again";
+             };
+             if (!IsConversion(op)) {
+                 w.beforeSubject([dst] { QDir(dst).removeRecursively(); });
+                 return;
+             }
+             // Just before the subject's output is created; the other files,
+             // converted meanwhile, may come before or after.
+             w.outputs.before = [&w, op, dst](const varnel::FaultyOutputFiles::Call& call) {
+                 if (call.step == OutputStep::CreateNew && w.isSubjectOutput(op, call.path)) {
+                     QDir(dst).removeRecursively();
+                 }
+             };
+         },
+         "b.jpg",
+         Picture(30, 20, false),
+         {{Op::Format, Expect::SubjectFailsOthersEither},
+          {Op::Size, Expect::SubjectFailsOthersEither}}});
+    rows.push_back(
+        {"OutputNameTakenByAFolderAtTheLastMoment", kConversions, Expect::SubjectFails,
+         [](World& w, Op op) {
+             // A folder appears under the output's name just before the
+             // finished output takes it: the folder is left alone.
+             const QString target = w.inDst(w.output(op, w.subject));
+             w.external.insert(w.rel(target));
+             w.external.insert(w.rel(target) + "/");
+             w.outputs.before = [&w, op, target](const varnel::FaultyOutputFiles::Call& call) {
+                 if (call.step != OutputStep::Rename || !w.isSubjectOutput(op, call.path)) {
+                     return;
+                 }
+                 QFile::remove(target);
+                 QDir().mkdir(target);
+             };
+             w.verify = [target](World&) {
+                 EXPECT_TRUE(QFileInfo(target).isDir()) << "the folder is left alone";
+             };
          }});
     rows.push_back({"SameFileThroughASymbolicLink",
                     kAll,
@@ -306,7 +438,7 @@ std::vector<FaultRow> Rows() {
                     [](World& w, Op op) {
                         if (op != Op::Delete && op != Op::Rename) {
                             // The destination's entry is a link to the source itself.
-                            const QString output = w.inDst(OutputName(op, w.subject));
+                            const QString output = w.inDst(w.output(op, w.subject));
                             QFile::remove(output);
                             QFile::link(w.inSrc(w.subject), output);
                             return;
@@ -333,35 +465,48 @@ std::vector<FaultRow> Rows() {
                                 nullptr);
                     },
                     "a.jpg"});
-    rows.push_back({"NameTakenAtTheLastMoment",
-                    {Op::Copy, Op::Move, Op::Rename},
-                    Expect::AllSucceed,
-                    [](World& w, Op op) {
-                        // Another program takes the very name the step is about to create:
-                        // the copy's temporary name, or the rename's new name.
-                        const QString source = w.inSrc(w.subject);
-                        const Step step =
-                            op == Op::Rename ? Step::RenameNoReplace : Step::CopyToNew;
-                        if (op == Op::Move) {
-                            w.crossDeviceCopyFails(FileError::None);
-                            w.ops.partialBytes = -1;
-                        }
-                        auto taken = std::make_shared<QString>();
-                        w.ops.before = [&w, source, step, taken](Step s, const QString& path,
-                                                                 const QString& other) {
-                            if (s != step || path != source || !taken->isEmpty()) return;
-                            *taken = other;
-                            QFile squatter(other);
-                            if (squatter.open(QIODevice::NewOnly)) squatter.write("squatter");
-                            w.external.insert(w.rel(other));
-                        };
-                        w.verify = [taken](World&) {
-                            ASSERT_FALSE(taken->isEmpty());
-                            QFile squatter(*taken);
-                            ASSERT_TRUE(squatter.open(QIODevice::ReadOnly));
-                            EXPECT_EQ(squatter.readAll(), "squatter") << "never replaced";
-                        };
-                    }});
+    rows.push_back(
+        {"NameTakenAtTheLastMoment",
+         {Op::Copy, Op::Move, Op::Rename, Op::Format, Op::Size},
+         Expect::AllSucceed,
+         [](World& w, Op op) {
+             // Another program takes the very name the step is about to create:
+             // the copy's or the output's temporary name, or the rename's new name.
+             auto taken = std::make_shared<QString>();
+             w.verify = [taken](World&) {
+                 ASSERT_FALSE(taken->isEmpty());
+                 QFile squatter(*taken);
+                 ASSERT_TRUE(squatter.open(QIODevice::ReadOnly));
+                 EXPECT_EQ(squatter.readAll(), "squatter") << "never replaced";
+             };
+             if (IsConversion(op)) {
+                 w.outputs.before = [&w, op, taken](const varnel::FaultyOutputFiles::Call& call) {
+                     if (call.step != OutputStep::CreateNew || !taken->isEmpty() ||
+                         !w.isSubjectOutput(op, call.path)) {
+                         return;
+                     }
+                     *taken = QString::fromStdString(call.path);
+                     QFile squatter(*taken);
+                     if (squatter.open(QIODevice::NewOnly)) squatter.write("squatter");
+                     w.external.insert(w.rel(*taken));
+                 };
+                 return;
+             }
+             const QString source = w.inSrc(w.subject);
+             const Step step = op == Op::Rename ? Step::RenameNoReplace : Step::CopyToNew;
+             if (op == Op::Move) {
+                 w.crossDeviceCopyFails(FileError::None);
+                 w.ops.partialBytes = -1;
+             }
+             w.ops.before = [&w, source, step, taken](Step s, const QString& path,
+                                                      const QString& other) {
+                 if (s != step || path != source || !taken->isEmpty()) return;
+                 *taken = other;
+                 QFile squatter(other);
+                 if (squatter.open(QIODevice::NewOnly)) squatter.write("squatter");
+                 w.external.insert(w.rel(other));
+             };
+         }});
     rows.push_back(
         {"CrossDeviceMoveWhoseCopyFails", {Op::Move}, Expect::SubjectFails, [](World& w, Op) {
              // A real second file system: the others move across, the subject's
@@ -435,6 +580,19 @@ class Figures : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const figures =
     ::testing::AddGlobalTestEnvironment(new Figures);  // owned by GoogleTest
 
+// The width of the picture a file holds, 0 when it holds none. Qt reads the
+// formats written here but TIFF; the converter's decoding reads that.
+int PictureWidth(const QByteArray& path, const QByteArray& bytes) {
+    const QImage image = QImage::fromData(bytes);
+    if (!image.isNull()) return image.width();
+    varnel::RasterImage decoded;
+    if (!bytes.startsWith("II*") ||
+        varnel::DecodeImageFile(path.toStdString(), decoded) != varnel::ConvertOk) {
+        return 0;
+    }
+    return decoded.width();
+}
+
 void WriteRaw(const QByteArray& path, const QByteArray& bytes) {
     FILE* out = std::fopen(path.constData(), "wb");
     ASSERT_NE(out, nullptr) << path.toStdString();
@@ -469,7 +627,13 @@ void RunOperation(World& w, Op op) {
         case Op::Format: {
             conversion::FormatWindow window(w.host, nullptr);
             window.form().formatFolderEdit->setText(w.dst);
-            window.form().pngRadio->setChecked(true);
+            Ui::FormatWindow& ui = window.form();
+            const std::map<OutputFormat, QRadioButton*> radios = {{OutputFormat::Jpg, ui.jpgRadio},
+                                                                  {OutputFormat::Png, ui.pngRadio},
+                                                                  {OutputFormat::Bmp, ui.bmpRadio},
+                                                                  {OutputFormat::Tif, ui.tifRadio}};
+            radios.at(w.format)->setChecked(true);
+            if (w.inPlace) w.dialogs.messageAnswers = {platform::MessageAnswer::Yes};
             window.RunConversion();
             break;
         }
@@ -478,6 +642,7 @@ void RunOperation(World& w, Op op) {
             window.form().sizeFolderEdit->setText(w.dst);
             window.form().widthPercentEdit->setText(QStringLiteral("50"));
             window.form().heightPercentEdit->setText(QStringLiteral("50"));
+            if (w.inPlace) w.dialogs.messageAnswers = {platform::MessageAnswer::Yes};
             window.RunConversion();
             break;
         }
@@ -493,11 +658,14 @@ TEST_P(FaultTable, LosesNothingAndReportsTheFailure) {
     const QByteArray src = QFile::encodeName(w.src);
     w.subject = QFile::decodeName(row.subject);
     w.immediate = IsConversion(op);
+    w.format = row.format;
+    w.inPlace = row.inPlace;
+    if (w.inPlace) w.dst = w.src;
     WriteRaw(src + "/a.jpg", Picture(8, 6, false, qRgb(255, 0, 0)));
     if (row.subject != "a.jpg") WriteRaw(src + "/" + row.subject, row.subjectBytes);
     WriteRaw(src + "/c.jpg", Picture(6, 8, false, qRgb(0, 255, 0)));
-    if (op != Op::Delete && op != Op::Rename) {
-        WriteRaw(QFile::encodeName(w.inDst(OutputName(op, w.subject))), "old");
+    if (op != Op::Delete && op != Op::Rename && !w.inPlace) {
+        WriteRaw(QFile::encodeName(w.inDst(w.output(op, w.subject))), "old");
     }
     row.arrange(w, op);
     if (!w.skipReason.isEmpty()) {
@@ -552,6 +720,11 @@ TEST_P(FaultTable, LosesNothingAndReportsTheFailure) {
             case Expect::SubjectOnwardFail:
                 EXPECT_EQ(failed, i >= subjectAt) << report.toStdString();
                 break;
+            case Expect::SubjectFailsOthersEither:
+                if (isSubject) {
+                    EXPECT_TRUE(failed) << report.toStdString();
+                }
+                break;
             case Expect::AllFail:
                 EXPECT_TRUE(failed) << report.toStdString();
                 break;
@@ -577,7 +750,7 @@ TEST_P(FaultTable, LosesNothingAndReportsTheFailure) {
                 break;
             case Op::Format:
             case Op::Size:
-                to = w.rel(w.inDst(OutputName(op, name)));
+                to = w.rel(w.inDst(w.output(op, name)));
                 changed.erase(from);
                 break;
         }
@@ -589,11 +762,11 @@ TEST_P(FaultTable, LosesNothingAndReportsTheFailure) {
             ASSERT_TRUE(after.count(to)) << "no output " << to.data();
             if (IsConversion(op)) {
                 // A complete picture of the written format.
-                const QImage output = QImage::fromData(after.at(to));
-                EXPECT_FALSE(output.isNull()) << "output " << to.data() << " is no picture";
+                const int width = PictureWidth(root + "/" + to, after.at(to));
+                EXPECT_GT(width, 0) << "output " << to.data() << " is no picture";
                 const QImage source = QImage::fromData(original);
                 const int scale = op == Op::Size ? 2 : 1;
-                EXPECT_EQ(output.width(), source.width() / scale) << to.data();
+                EXPECT_EQ(width, source.width() / scale) << to.data();
             } else {
                 EXPECT_EQ(after.at(to), original)
                     << "output " << to.data() << " is not the original";
@@ -617,7 +790,8 @@ TEST_P(FaultTable, LosesNothingAndReportsTheFailure) {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-    return std::string(Rows()[info.param.row].name) + "_" + OpName(info.param.op);
+    const FaultRow row = Rows()[info.param.row];
+    return std::string(row.name) + "_" + OpName(info.param.op, row.format);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultTable, ::testing::ValuesIn(Cases()), CaseName);

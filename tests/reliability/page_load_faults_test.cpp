@@ -1,21 +1,29 @@
 // The thumbnail page load meeting faults: a page of three files whose middle
 // one is missing, a folder, empty, damaged, claims a huge size, has an awkward
-// or non-UTF-8 name, or whose scratch JPEG cannot be written (a full scratch
-// disk, the scratch folder gone). Every row must fill the whole page in order
-// (the other files' thumbnails drawn), end the load (busyCounter back at 0),
-// leave every file on disk as it was and no scratch file behind.
+// or non-UTF-8 name, is the same file as another on the page, or whose scratch
+// JPEG cannot be written (a full scratch disk, a write error mid-file, the
+// scratch folder gone, its name taken at the last moment). Every row must fill
+// the whole page in order (the other files' thumbnails drawn), end the load
+// (busyCounter back at 0), leave every file on disk as it was and no scratch
+// file behind, and never show a file it did not write as the subject's picture.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <cerrno>
 #include <functional>
+#include <memory>
+#include <set>
+#include <string>
 
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
 #include "browser/page_loader.h"
+#include "converter/faulty_output_files.h"
 #include "snapshot.h"
 
 namespace {
@@ -67,12 +75,37 @@ void WriteRaw(const QByteArray& path, const QByteArray& bytes) {
     std::fclose(out);
 }
 
+using OutputStep = varnel::FaultyOutputFiles::Step;
+
 struct Page {
     TestFolder root;
     QString folder = root.mkdir("pictures");
     QString scratch = root.mkdir("temp");
     QString skipReason;
     bool mounted = false;
+    varnel::FaultyOutputFiles outputs;
+    varnel::ScopedOutputFiles installedOutputs{outputs};
+    // Raw relative paths the fault itself creates: each must be left alone, and is
+    // not compared otherwise.
+    std::set<QByteArray> external;
+    // Runs after the load for checks of the row's own.
+    std::function<void()> verify;
+
+    QByteArray rel(const QString& path) const {
+        return QFile::encodeName(path).mid(QFile::encodeName(root.path()).size() + 1);
+    }
+    // Whether a converter step's path is the temporary file of the scratch JPEG for the
+    // file of this raw name.
+    bool isScratchOf(const QByteArray& name, const std::string& path) const {
+        const QByteArray prefix = QFile::encodeName(scratch) + "/." + name + "_temp.jpg.";
+        return QByteArray::fromStdString(path).startsWith(prefix);
+    }
+    // Makes the converter's step fail with error on the scratch JPEG of the file of this name.
+    void failScratchOf(const QByteArray& name, OutputStep step, int error) {
+        outputs.fault = [=, this](const varnel::FaultyOutputFiles::Call& call) {
+            return call.step == step && isScratchOf(name, call.path) ? error : 0;
+        };
+    }
     ~Page() {
         if (mounted) ::umount2(QFile::encodeName(scratch).constData(), MNT_DETACH);
     }
@@ -84,6 +117,8 @@ struct PageRow {
     // Puts the subject (or whatever stands in its place) on disk.
     std::function<void(Page&, const QByteArray& path)> arrange;
     bool noScratch = false;  // no scratch JPEG can be made: every PNG shows blank
+    enum class Shows { Any, Picture, Blank };
+    Shows subjectShows = Shows::Any;  // the subject's own thumbnail (a blue picture)
 };
 
 QByteArray HugeBmpHeader() {
@@ -112,6 +147,13 @@ std::vector<PageRow> PageRows() {
     };
     const auto bytes = [](QByteArray content) {
         return [content](Page&, const QByteArray& path) { WriteRaw(path, content); };
+    };
+    // A blue PNG whose scratch JPEG meets error at step.
+    const auto scratchFault = [](OutputStep step, int error) {
+        return [step, error](Page& page, const QByteArray& path) {
+            WriteRaw(path, Plain(40, QColor(0, 0, 200), "PNG"));
+            page.failScratchOf(path.mid(path.lastIndexOf('/') + 1), step, error);
+        };
     };
     return {
         {"SourceVanished", "b.png", [](Page&, const QByteArray&) {}},
@@ -149,6 +191,51 @@ std::vector<PageRow> PageRows() {
         {"NameOf255BytesPng", QByteArray(251, 'n') + ".png", picture("PNG")},
         {"NameOf255BytesJpeg", QByteArray(251, 'n') + ".jpg", picture("JPEG")},
         {"NameNotUtf8", "\xcd\xbc\xc6\xac.png", picture("PNG")},
+        {"SameFileUnderTwoNames", "b.png",
+         [](Page&, const QByteArray& path) { ::symlink("c.png", path.constData()); }},
+        {"ScratchWriteErrorMidFile", "b.png", scratchFault(OutputStep::WriteAt, EIO), false,
+         PageRow::Shows::Blank},
+        {"ScratchDiskFullMidFile", "b.png", scratchFault(OutputStep::WriteAt, ENOSPC), false,
+         PageRow::Shows::Blank},
+        {"ScratchNameRefused", "b.png", scratchFault(OutputStep::Rename, EACCES), false,
+         PageRow::Shows::Blank},
+        {"ScratchTemporaryNameTakenAtTheLastMoment", "b.png",
+         [](Page& page, const QByteArray& path) {
+             // Another program takes the name the scratch JPEG is about to be written
+             // under: its file stays, and the thumbnail is drawn all the same.
+             WriteRaw(path, Plain(40, QColor(0, 0, 200), "PNG"));
+             page.outputs.before = [&page](const varnel::FaultyOutputFiles::Call& call) {
+                 if (call.step != OutputStep::CreateNew || !page.external.empty() ||
+                     !page.isScratchOf("b.png", call.path)) {
+                     return;
+                 }
+                 WriteRaw(QByteArray::fromStdString(call.path), "squatter");
+                 page.external.insert(page.rel(QString::fromStdString(call.path)));
+             };
+             page.verify = [&page] { EXPECT_EQ(page.external.size(), 1u) << "a name was taken"; };
+         },
+         false, PageRow::Shows::Picture},
+        {"ScratchNameTakenByAFolderAtTheLastMoment", "b.png",
+         [](Page& page, const QByteArray& path) {
+             WriteRaw(path, Plain(40, QColor(0, 0, 200), "PNG"));
+             const QString scratchJpeg = page.scratch + "/b.png_temp.jpg";
+             page.external.insert(page.rel(scratchJpeg) + "/");
+             page.outputs.before = [&page,
+                                    scratchJpeg](const varnel::FaultyOutputFiles::Call& call) {
+                 if (call.step == OutputStep::Rename && page.isScratchOf("b.png", call.path)) {
+                     QDir().mkdir(scratchJpeg);
+                 }
+             };
+         },
+         false, PageRow::Shows::Blank},
+        {"StaleScratchFileAndAWriteError", "b.png",
+         [scratchFault](Page& page, const QByteArray& path) {
+             // A scratch JPEG of another picture is left from before; this one's fails.
+             WriteRaw(QFile::encodeName(page.scratch) + "/b.png_temp.jpg",
+                      Plain(40, QColor(200, 0, 0), "JPEG"));
+             scratchFault(OutputStep::WriteAt, EIO)(page, path);
+         },
+         false, PageRow::Shows::Blank},
     };
 }
 
@@ -183,8 +270,22 @@ TEST_P(PageLoadFaults, FillsThePageAndLosesNothing) {
     if (!row.noScratch) {
         EXPECT_EQ(view.images[2].pixelColor(57, 57).green(), 200) << "the file after";
     }
+    const QColor subject = view.images[1].pixelColor(57, 57);
+    if (row.subjectShows == PageRow::Shows::Picture) {
+        EXPECT_TRUE(subject.alpha() == 255 && subject.blue() > 180 && subject.red() < 40)
+            << "the subject's picture: " << subject.name(QColor::HexArgb).toStdString();
+    } else if (row.subjectShows == PageRow::Shows::Blank) {
+        EXPECT_EQ(subject.alpha(), 0) << "a blank thumbnail, nothing else passed off as the "
+                                         "subject's: "
+                                      << subject.name(QColor::HexArgb).toStdString();
+    }
     Snapshot after;
     Walk(root, {}, after);
+    if (page.verify) page.verify();
+    for (const QByteArray& path : page.external) {
+        EXPECT_TRUE(after.count(path)) << "the fault's own entry is left alone: " << path.data();
+        after.erase(path);
+    }
     EXPECT_EQ(after, before) << "every file as it was, no scratch file left";
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "converter/output_files.h"
 #include "core/paths.h"
 
 namespace varnel {
@@ -65,13 +66,14 @@ bool TargetFile::Create(const std::string& target) {
     mode_t mode = 0;
     bool exists = false;
     if (!TargetWritable(target, mode, exists)) return false;
+    files_ = &InstalledOutputFiles();
     const std::string folder = core::FolderOf(target);
     const std::string base = core::FileNameOf(target);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         const std::string tag = "." + std::to_string(::getpid()) + "-" +
                                 std::to_string(temporaryCounter.fetch_add(1)) + ".tmp";
         temporary_ = folder + "/" + TemporaryName(base, tag);
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = files_->CreateNew(temporary_, 0666);
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {
@@ -93,7 +95,7 @@ bool TargetFile::Create(const std::string& target) {
 
 bool TargetFile::WriteThrough(const std::uint8_t* bytes, std::size_t size, std::uint64_t offset) {
     while (size > 0) {
-        const ssize_t done = ::pwrite(fd_, bytes, size, static_cast<off_t>(offset));
+        const long done = files_->WriteAt(fd_, bytes, size, offset);
         if (done < 0 && errno == EINTR) continue;
         if (done <= 0) {
             failed_ = true;
@@ -160,10 +162,10 @@ bool TargetFile::Commit() {
     }
     struct stat st {};
     const bool replaces = replaces_ || ::lstat(target_.c_str(), &st) == 0;
-    const bool synced = !replaces || ::fdatasync(fd_) == 0;
-    const bool closed = ::close(fd_) == 0;
+    const bool synced = !replaces || files_->Sync(fd_) == 0;
+    const bool closed = files_->Close(fd_) == 0;
     fd_ = -1;
-    if (!synced || !closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (!synced || !closed || files_->Rename(temporary_, target_) != 0) {
         Discard();
         return false;
     }
@@ -173,7 +175,7 @@ bool TargetFile::Commit() {
 }
 
 void TargetFile::Discard() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) files_->Close(fd_);
     fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();

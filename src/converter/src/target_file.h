@@ -1,8 +1,9 @@
 // TargetFile: the file layer every writer writes through. Bytes go into a new temporary file in
 // the target's folder (gathered into large writes); Commit renames it over the target, first
-// flushing it to disk when that rename replaces an existing file. Until then the
-// target (if any) is untouched, and a TargetFile destroyed without a successful Commit removes its
-// temporary file, so a failed write never leaves a partial or damaged target behind.
+// flushing it to disk when that rename replaces an existing file. Every step on disk goes through
+// the OutputFiles installed when the file is created. Until then the target (if any) is untouched,
+// and a TargetFile destroyed without a successful Commit removes its temporary file, so a failed
+// write never leaves a partial or damaged target behind.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace varnel {
+
+class OutputFiles;
 
 class TargetFile {
   public:
@@ -50,6 +53,7 @@ class TargetFile {
     bool Flush();
     bool WriteThrough(const std::uint8_t* bytes, std::size_t size, std::uint64_t offset);
 
+    OutputFiles* files_ = nullptr;  // the file system steps, chosen at Create
     int fd_ = -1;
     bool failed_ = false;
     bool replaces_ = false;
