@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -352,8 +353,9 @@ TEST_F(SoakTest, PageTurnsWhileFilesAreRenamedAndConverted) {
     EXPECT_TRUE(ours.isEmpty()) << Joined(ours);
     EXPECT_TRUE(tmpdir.BackingFiles().isEmpty()) << Joined(tmpdir.BackingFiles());
     const QString check = root.file(QStringLiteral("check.bmp"));
+    const QRegularExpression outputName(QStringLiteral("^soak-\\d\\d[r0-9]*\\.(jpg|png|bmp|tif)$"));
     for (const QString& name : EntriesOf(output)) {
-        EXPECT_TRUE(name.startsWith(kPrefix)) << "stray output " << name.toStdString();
+        EXPECT_TRUE(outputName.match(name).hasMatch()) << "stray output " << name.toStdString();
         EXPECT_EQ(varnel::ConvertToBmp(QFile::encodeName(output + name).toStdString(),
                                        QFile::encodeName(check).toStdString()),
                   varnel::ConvertOk)
