@@ -156,30 +156,51 @@ class ConversionLoad {
     std::array<std::thread, 2> threads_;
 };
 
-// Notes the moment a running page load ends (busyCounter back at 0), watching
-// from a thread of its own.
+// Bounds the moment a running page load ends from below: a thread of its own
+// reads the clock, then busyCounter, until it reads 0; the last reading taken
+// while the load still ran comes before the load's end, however late the
+// thread is scheduled.
 class LoadEndWatch {
   public:
     explicit LoadEndWatch(const std::atomic<int>& busy)
         : thread_([this, &busy] {
-              while (busy.load() != 0 && !stop_.load()) {
-                  std::this_thread::sleep_for(std::chrono::microseconds(50));
+              for (;;) {
+                  const auto now = Clock::now();
+                  if (busy.load() == 0 || stop_.load()) break;
+                  stillRunning_ = now;
+                  std::this_thread::yield();
               }
-              end_ = Clock::now();
           }) {}
     ~LoadEndWatch() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
     }
-    Clock::time_point End() {
+    // The last moment the load was seen running; waits until it has ended.
+    Clock::time_point StillRunningAt() {
         thread_.join();
-        return end_;
+        return stillRunning_;
     }
 
   private:
     std::atomic<bool> stop_{false};
-    Clock::time_point end_;
+    Clock::time_point stillRunning_ = Clock::now();
     std::thread thread_;
+};
+
+// Notes whether a page load ran when the window got its close event.
+class CloseSpy : public QObject {
+  public:
+    explicit CloseSpy(const std::atomic<int>& busy) : busy_(busy) {}
+    int busyAtClose = -1;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) busyAtClose = busy_.load();
+        return false;
+    }
+
+  private:
+    const std::atomic<int>& busy_;
 };
 
 class SoakTest : public ::testing::Test {
@@ -396,6 +417,8 @@ TEST_F(SoakTest, QuittingDuringALoadClosesOnceTheLoadEnds) {
             busyWhenAsked = state.busyCounter.load();
         };
         dialogs.messageAnswers = {MessageAnswer::Ok};
+        CloseSpy spy(state.busyCounter);
+        window->installEventFilter(&spy);
         LoadEndWatch watch(state.busyCounter);
         ui.exitButton->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -404,12 +427,13 @@ TEST_F(SoakTest, QuittingDuringALoadClosesOnceTheLoadEnds) {
 
         ASSERT_TRUE(alive.isNull()) << "the window was closed and deleted";
         EXPECT_NE(busyWhenAsked, 0) << "the question came during the load";
+        EXPECT_EQ(spy.busyAtClose, 0) << "the window closed only once the load had ended";
         EXPECT_EQ(state.busyCounter.load(), 0);
         EXPECT_FALSE(state.loaderThread.joinable()) << "the loader was joined";
-        const auto loadEnd = watch.End();
-        EXPECT_LE(loadEnd, gone) << "the window went only after the load had ended";
-        std::printf("quit during %s: window gone %.2f ms after the load ended\n", c.what,
-                    std::chrono::duration<double, std::milli>(gone - loadEnd).count());
+        const auto stillRunning = watch.StillRunningAt();
+        EXPECT_LE(stillRunning, gone);
+        std::printf("quit during %s: window gone at most %.2f ms after the load ended\n", c.what,
+                    std::chrono::duration<double, std::milli>(gone - stillRunning).count());
         if (!alive.isNull()) delete alive.data();
     }
     conversions.Stop();
