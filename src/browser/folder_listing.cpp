@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -27,11 +29,29 @@ bool MatchesPattern(const QString& name, QLatin1StringView patternExtension) {
            ext.compare(QLatin1StringView("tiff"), Qt::CaseInsensitive) == 0;
 }
 
-// Case-insensitive order (upper-cased names), exact bytes as the tie-break.
-bool ListingOrder(const QString& a, const QString& b) {
-    const int folded = a.toUpper().compare(b.toUpper(), Qt::CaseSensitive);
+// The position of the first pattern the name matches, or -1 for none.
+int PatternOf(const QString& name) {
+    for (std::size_t i = 0; i < kPatternExtensions.size(); ++i) {
+        if (MatchesPattern(name, kPatternExtensions[i])) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// A picture with its sort keys, each computed once: a folder of many thousand
+// files would otherwise fold every name again at every comparison.
+struct Listed {
+    int pattern;
+    QString folded;  // upper-cased: the case-insensitive order
+    QByteArray raw;  // the exact bytes: the tie-break
+    QString name;
+};
+
+// Pattern by pattern; within one, case-insensitive order, exact bytes as the tie-break.
+bool ListingOrder(const Listed& a, const Listed& b) {
+    if (a.pattern != b.pattern) return a.pattern < b.pattern;
+    const int folded = a.folded.compare(b.folded, Qt::CaseSensitive);
     if (folded != 0) return folded < 0;
-    return QFile::encodeName(a) < QFile::encodeName(b);
+    return a.raw < b.raw;
 }
 
 }  // namespace
@@ -39,18 +59,22 @@ bool ListingOrder(const QString& a, const QString& b) {
 QStringList ListFolderImages(const QString& folder, int mode, const QStringList& chosenNames) {
     if (!platform::CanEnterDirectory(folder)) return {};
     const QDir dir(folder);
-    QStringList entries =
+    const QStringList entries =
         dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
-    std::sort(entries.begin(), entries.end(), ListingOrder);
 
-    const bool onlyUnchosen = mode == ListUnchosen && !chosenNames.isEmpty();
-    QStringList names;
-    for (const QLatin1StringView pattern : kPatternExtensions) {
-        for (const QString& name : entries) {
-            if (!MatchesPattern(name, pattern)) continue;
-            if (onlyUnchosen && chosenNames.contains(name, Qt::CaseSensitive)) continue;
-            names.append(name);
-        }
+    QSet<QString> chosen;
+    if (mode == ListUnchosen) chosen = QSet<QString>(chosenNames.begin(), chosenNames.end());
+    std::vector<Listed> pictures;
+    pictures.reserve(static_cast<std::size_t>(entries.size()));
+    for (const QString& name : entries) {
+        const int pattern = PatternOf(name);
+        if (pattern < 0 || chosen.contains(name)) continue;
+        pictures.push_back({pattern, name.toUpper(), QFile::encodeName(name), name});
     }
+    std::sort(pictures.begin(), pictures.end(), ListingOrder);
+
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(pictures.size()));
+    for (Listed& picture : pictures) names.append(std::move(picture.name));
     return names;
 }
