@@ -24,7 +24,7 @@ int DefaultWorkerCount();
 // Calls run(i) for each i below after.size() on up to workers threads (the calling thread when
 // workers is 1), job i starting only once every job in after[i] has finished; calls
 // report(i, result) on the calling thread for each job in list order, as soon as it and every
-// earlier job have finished.
+// earlier job have finished. Each thread runs its jobs inside a ScopedBackingReuse.
 void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after, int workers,
                      const std::function<int(std::size_t)>& run,
                      const std::function<void(std::size_t, int)>& report);
