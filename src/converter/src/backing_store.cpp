@@ -50,6 +50,12 @@ bool SizeFile(int fd, std::size_t size) {
     return ::posix_fallocate(fd, 0, static_cast<off_t>(size)) == 0;
 }
 
+// Fresh blocks up to this size have their pages made at once, in one call, rather than one page
+// fault at a time as the decoder first writes them (about a quarter less CPU time for the same
+// pages). Larger blocks, which a hostile header can ask for without ever filling them, stay
+// lazy.
+constexpr std::size_t kPopulateLimit = std::size_t{64} << 20;
+
 // Blocks below this size are neither kept nor reused: their pages cost little, and a small request
 // must not take a picture-sized block away from the next picture.
 constexpr std::size_t kReuseMinimum = std::size_t{1} << 20;
@@ -130,6 +136,10 @@ bool BackingStore::Allocate(std::size_t size) {
     ::unlink(path.c_str());
     ::close(fd);
     if (view == MAP_FAILED) return false;
+#ifdef MADV_POPULATE_WRITE
+    // Best effort: on a kernel without it (before 5.14) or on failure the pages come lazily.
+    if (size <= kPopulateLimit) ::madvise(view, size, MADV_POPULATE_WRITE);
+#endif
     data_ = static_cast<std::uint8_t*>(view);
     size_ = size;
     mapped_ = size;
