@@ -3,9 +3,12 @@
 // plain buffer per picture and encoding from it; no mapped pixel store, no temporary target, no
 // sync. bench/compare measures varnel-convert against it.
 //
-// Usage: varnel-codec-floor jpeg80|png|bmp|tiff OUTPUT_FOLDER SOURCE...
+// Usage: varnel-codec-floor jpeg80|png|bmp|tiff|half80|thumb8|shrink OUTPUT_FOLDER SOURCE...
 // Sources are JPEG, PNG (8-bit, no alpha) or TIFF (8-bit RGB, contiguous); the output's name is
-// the source's base name with the format's extension.
+// the source's base name with the format's extension. The jobs besides the four formats:
+//   half80  decode, halve each side (2 x 2 box average), write a q80 JPEG (a resize to 50 %)
+//   thumb8  decode JPEG at 1/8 scale, every scan (a thumbnail page's least decode); no output
+//   shrink  decode at full size and box-shrink into 115 x 115 (a page of PNGs); no output
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include <strings.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,7 +52,7 @@ bool EndsWith(const std::string& s, const char* tail) {
     return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
 }
 
-bool ReadJpeg(std::FILE* file, Image& image) {
+bool ReadJpeg(std::FILE* file, Image& image, unsigned denominator = 1) {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr err{};
     Failure failure;
@@ -62,6 +66,8 @@ bool ReadJpeg(std::FILE* file, Image& image) {
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = denominator;
     jpeg_start_decompress(&cinfo);
     image.Allocate(int(cinfo.output_width), int(cinfo.output_height), cinfo.output_components);
     while (cinfo.output_scanline < cinfo.output_height) {
@@ -218,6 +224,35 @@ bool WriteTiff(const std::string& path, Image& image) {
     return ok;
 }
 
+// Box average of the source pixels that fall on each target pixel.
+void Shrink(Image& source, int width, int height, Image& target) {
+    const int c = source.channels;
+    target.Allocate(width, height, c);
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(width) * c);
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(width));
+    for (int ty = 0; ty < height; ++ty) {
+        const int y0 = int(std::int64_t(ty) * source.height / height);
+        const int y1 = int(std::int64_t(ty + 1) * source.height / height);
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(counts.begin(), counts.end(), 0);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* in = source.Row(y);
+            for (int tx = 0, x = 0; tx < width; ++tx) {
+                const int x1 = int(std::int64_t(tx + 1) * source.width / width);
+                for (; x < x1; ++x, in += c) {
+                    for (int k = 0; k < c; ++k) sums[std::size_t(tx) * c + k] += in[k];
+                    ++counts[std::size_t(tx)];
+                }
+            }
+        }
+        std::uint8_t* out = target.Row(ty);
+        for (std::size_t i = 0; i < sums.size(); ++i) {
+            const std::uint32_t n = std::max<std::uint32_t>(counts[i / c], 1);
+            out[i] = std::uint8_t((sums[i] + n / 2) / n);
+        }
+    }
+}
+
 std::string BaseName(const std::string& path) {
     std::string name = path.substr(path.find_last_of('/') + 1);
     const std::size_t dot = name.find_last_of('.');
@@ -229,30 +264,45 @@ std::string BaseName(const std::string& path) {
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr,
-                     "usage: varnel-codec-floor jpeg80|png|bmp|tiff OUTPUT_FOLDER SOURCE...\n");
+                     "usage: varnel-codec-floor jpeg80|png|bmp|tiff|half80|thumb8|shrink "
+                     "OUTPUT_FOLDER SOURCE...\n");
         return 2;
     }
     const std::string job = argv[1];
-    const char* extension = job == "jpeg80" ? ".jpg"
-                            : job == "png"  ? ".png"
-                            : job == "bmp"  ? ".bmp"
-                            : job == "tiff" ? ".tif"
-                                            : nullptr;
+    const bool thumbnail = job == "thumb8" || job == "shrink";
+    const char* extension = job == "jpeg80" || job == "half80" ? ".jpg"
+                            : job == "png"                     ? ".png"
+                            : job == "bmp"                     ? ".bmp"
+                            : job == "tiff"                    ? ".tif"
+                            : thumbnail                        ? ""
+                                                               : nullptr;
     if (extension == nullptr) return 2;
     const std::string folder = argv[2];
     int failures = 0;
-    Image image;
+    Image image, small;
     for (int i = 3; i < argc; ++i) {
         const std::string source = argv[i];
         bool ok = false;
         if (EndsWith(source, ".tif") || EndsWith(source, ".tiff")) {
             ok = ReadTiff(source, image);
         } else if (std::FILE* in = std::fopen(source.c_str(), "rb")) {
-            ok = EndsWith(source, ".png") ? ReadPng(in, image) : ReadJpeg(in, image);
+            ok = EndsWith(source, ".png") ? ReadPng(in, image)
+                                          : ReadJpeg(in, image, job == "thumb8" ? 8 : 1);
             std::fclose(in);
         }
         const std::string target = folder + "/" + BaseName(source) + extension;
-        if (ok && job == "tiff") {
+        if (ok && thumbnail) {
+            const double scale = std::min(115.0 / image.width, 115.0 / image.height);
+            if (scale < 1) {
+                Shrink(image, std::max(1, int(image.width * scale)),
+                       std::max(1, int(image.height * scale)), small);
+            }
+        } else if (ok && job == "half80") {
+            Shrink(image, std::max(1, image.width / 2), std::max(1, image.height / 2), small);
+            std::FILE* out = std::fopen(target.c_str(), "wb");
+            ok = out != nullptr && WriteJpeg(out, small);
+            if (out != nullptr && std::fclose(out) != 0) ok = false;
+        } else if (ok && job == "tiff") {
             ok = WriteTiff(target, image);
         } else if (ok) {
             std::FILE* out = std::fopen(target.c_str(), "wb");

@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "converter/backing_store.h"
@@ -116,6 +117,55 @@ TEST(BackingStoreTest, SkipsLeftoverNamesAndNeedsAFolder) {
     ::setenv("TMPDIR", (dir / "missing").c_str(), 1);
     EXPECT_FALSE(store.Allocate(100));
     EXPECT_EQ(store.data(), nullptr);
+}
+
+// Inside a reuse scope a released picture-sized block serves the next allocation that fits, cleared
+// to zero; one that does not fit drops what is kept; small blocks and blocks released outside a
+// scope are never kept; the scope's end unmaps everything.
+TEST(BackingStoreTest, ReuseScopeHandsBackClearedBlocks) {
+    test::TempDir dir;
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const auto allZero = [](const BackingStore& store) {
+        for (std::size_t i = 0; i < store.size(); ++i) {
+            if (store.data()[i] != 0) return false;
+        }
+        return true;
+    };
+    {
+        BackingStore outside;
+        ASSERT_TRUE(outside.Allocate(2 * kMiB));
+        const ScopedBackingReuse reuse;
+        BackingStore store;
+        ASSERT_TRUE(store.Allocate(4 * kMiB));
+        std::uint8_t* const first = store.data();
+        std::fill_n(first, store.size(), 0xAB);
+        store.Release();
+        EXPECT_EQ(ScopedBackingReuse::KeptBlocks(), 1);
+        ASSERT_TRUE(store.Allocate(3 * kMiB));
+        EXPECT_EQ(store.data(), first) << "the kept block serves a smaller picture";
+        EXPECT_EQ(store.size(), 3 * kMiB);
+        EXPECT_TRUE(allZero(store)) << "a reused block reads as zero";
+        EXPECT_EQ(ScopedBackingReuse::KeptBlocks(), 0);
+
+        BackingStore small;
+        ASSERT_TRUE(small.Allocate(4096));
+        small.Release();
+        EXPECT_EQ(ScopedBackingReuse::KeptBlocks(), 0) << "small blocks are not kept";
+
+        std::fill_n(store.data(), store.size(), 0xCD);
+        ASSERT_TRUE(store.Allocate(5 * kMiB));  // releases its own block first, which cannot serve
+        EXPECT_EQ(ScopedBackingReuse::KeptBlocks(), 0) << "blocks too small are unmapped";
+        EXPECT_TRUE(allZero(store));
+        EXPECT_EQ(dir.BackingFiles(), 0);
+        store.Release();
+        outside.Release();
+        EXPECT_EQ(ScopedBackingReuse::KeptBlocks(), 2) << "both released inside the scope";
+    }
+    EXPECT_EQ(ScopedBackingReuse::KeptBlocks(), 0);
+    BackingStore after;
+    ASSERT_TRUE(after.Allocate(2 * kMiB));
+    after.Release();
+    EXPECT_EQ(ScopedBackingReuse::KeptBlocks(), 0) << "nothing is kept outside a scope";
 }
 
 // A block the temporary folder's file system cannot hold is refused at once, and one it can hold

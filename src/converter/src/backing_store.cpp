@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace varnel {
 namespace {
@@ -48,16 +50,67 @@ bool SizeFile(int fd, std::size_t size) {
     return ::posix_fallocate(fd, 0, static_cast<off_t>(size)) == 0;
 }
 
+// Fresh blocks up to this size have their pages made at once, in one call, rather than one page
+// fault at a time as the decoder first writes them (about a quarter less CPU time for the same
+// pages). Larger blocks, which a hostile header can ask for without ever filling them, stay
+// lazy.
+constexpr std::size_t kPopulateLimit = std::size_t{64} << 20;
+
+// Blocks below this size are neither kept nor reused: their pages cost little, and a small request
+// must not take a picture-sized block away from the next picture.
+constexpr std::size_t kReuseMinimum = std::size_t{1} << 20;
+constexpr std::size_t kKeptBlocks = 4;
+
+struct KeptBlock {
+    std::uint8_t* data;
+    std::size_t mapped;
+};
+
+// The calling thread's ScopedBackingReuse depth and the blocks it keeps.
+struct ReusePool {
+    int depth = 0;
+    std::vector<KeptBlock> kept;
+
+    void UnmapAll() {
+        for (const KeptBlock& block : kept) ::munmap(block.data, block.mapped);
+        kept.clear();
+    }
+    ~ReusePool() { UnmapAll(); }
+};
+
+thread_local ReusePool pool;
+
+// The smallest kept block of at least size bytes, taken out of the pool and cleared; when none
+// fits, the kept blocks are unmapped and an empty block returned.
+KeptBlock TakeKept(std::size_t size) {
+    if (pool.depth == 0 || size < kReuseMinimum || pool.kept.empty()) return {nullptr, 0};
+    auto best = pool.kept.end();
+    for (auto it = pool.kept.begin(); it != pool.kept.end(); ++it) {
+        if (it->mapped >= size && (best == pool.kept.end() || it->mapped < best->mapped)) best = it;
+    }
+    if (best == pool.kept.end()) {
+        pool.UnmapAll();
+        return {nullptr, 0};
+    }
+    const KeptBlock block = *best;
+    pool.kept.erase(best);
+    std::memset(block.data, 0, size);
+    return block;
+}
+
 }  // namespace
 
 BackingStore::BackingStore(BackingStore&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
 
 BackingStore& BackingStore::operator=(BackingStore&& other) noexcept {
     if (this != &other) {
         Release();
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, 0);
     }
     return *this;
 }
@@ -65,6 +118,12 @@ BackingStore& BackingStore::operator=(BackingStore&& other) noexcept {
 bool BackingStore::Allocate(std::size_t size) {
     Release();
     if (size == 0) return false;
+    if (const KeptBlock block = TakeKept(size); block.data != nullptr) {
+        data_ = block.data;
+        size_ = size;
+        mapped_ = block.mapped;
+        return true;
+    }
     const std::string folder = TemporaryFolder();
     if (folder.empty()) return false;
     std::string path;
@@ -77,15 +136,40 @@ bool BackingStore::Allocate(std::size_t size) {
     ::unlink(path.c_str());
     ::close(fd);
     if (view == MAP_FAILED) return false;
+#ifdef MADV_POPULATE_WRITE
+    // Best effort: on a kernel without it (before 5.14) or on failure the pages come lazily.
+    if (size <= kPopulateLimit) ::madvise(view, size, MADV_POPULATE_WRITE);
+#endif
     data_ = static_cast<std::uint8_t*>(view);
     size_ = size;
+    mapped_ = size;
     return true;
 }
 
 void BackingStore::Release() {
-    if (data_ != nullptr) ::munmap(data_, size_);
+    if (data_ != nullptr) {
+        if (pool.depth > 0 && mapped_ >= kReuseMinimum && pool.kept.size() < kKeptBlocks) {
+            pool.kept.push_back({data_, mapped_});
+        } else {
+            ::munmap(data_, mapped_);
+        }
+    }
     data_ = nullptr;
     size_ = 0;
+    mapped_ = 0;
+}
+
+ScopedBackingReuse::ScopedBackingReuse() {
+    pool.kept.reserve(kKeptBlocks);  // Release never allocates
+    ++pool.depth;
+}
+
+ScopedBackingReuse::~ScopedBackingReuse() {
+    if (--pool.depth == 0) pool.UnmapAll();
+}
+
+int ScopedBackingReuse::KeptBlocks() {
+    return static_cast<int>(pool.kept.size());
 }
 
 }  // namespace varnel

@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "converter/backing_store.h"
 #include "core/paths.h"
 
 namespace varnel {
@@ -76,6 +77,7 @@ void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after, int wor
                      const std::function<void()>& idle, std::chrono::milliseconds idleEvery) {
     const std::size_t count = after.size();
     if (!idle && (workers <= 1 || count <= 1)) {
+        const ScopedBackingReuse reuse;
         for (std::size_t i = 0; i < count; ++i) report(i, run(i));
         return;
     }
@@ -84,6 +86,7 @@ void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after, int wor
     std::size_t next = 0;
     std::vector<std::optional<int>> results(count);
     auto work = [&] {
+        const ScopedBackingReuse reuse;  // each worker reuses its own pixel blocks
         std::unique_lock<std::mutex> hold(lock);
         while (next < count) {
             const std::size_t job = next++;

@@ -31,6 +31,24 @@ class BackingStore {
   private:
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t mapped_ = 0;  // length of the mapping: size_, or more for a reused block
+};
+
+// While one lives on a thread, large blocks released on that thread stay mapped (their files are
+// already unlinked) and serve, cleared to zero, that thread's later allocations that fit, so that
+// a batch pays the kernel's cost of fresh file pages once per worker instead of once per picture.
+// A few blocks are kept; an allocation that none of them fits unmaps them all before it maps a new
+// one, so a thread never holds more than its largest conversion did. The outermost scope unmaps
+// whatever is kept. Scopes nest.
+class ScopedBackingReuse {
+  public:
+    ScopedBackingReuse();
+    ~ScopedBackingReuse();
+    ScopedBackingReuse(const ScopedBackingReuse&) = delete;
+    ScopedBackingReuse& operator=(const ScopedBackingReuse&) = delete;
+
+    // Blocks the calling thread keeps for reuse now (for tests).
+    static int KeptBlocks();
 };
 
 }  // namespace varnel
