@@ -17,8 +17,10 @@
 #include "browser/thumbnail_source.h"
 #include "conversion/size_step.h"
 #include "converter/batch_order.h"
+#include "converter/freed_memory.h"
 
 int main(int argc, char** argv) {
+    varnel::KeepFreedMemoryForReuse();  // as the program does at start-up
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const bool resize = !args.isEmpty() && args.first() == QLatin1String("resize50");
@@ -59,7 +61,9 @@ int main(int argc, char** argv) {
                 if (ok == 1) return;
                 std::fprintf(stderr, "%s: failed\n", qPrintable(sources.at(static_cast<int>(i))));
                 ++failures;
-            });
+            },
+            // As in the window: the files are converted on a worker thread while the caller waits.
+            [] {});
     } else {
         for (const QString& source : args.mid(1)) {
             const QFileInfo info(source);

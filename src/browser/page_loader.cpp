@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "browser/thumbnail_source.h"
+#include "converter/freed_memory.h"
 
 std::thread StartThread(std::function<void()> body) {
     return std::thread(std::move(body));
@@ -72,6 +73,7 @@ void LoadPage(PageState& state, PageView& view, const ThreadStarter& startThread
         if (worker.joinable()) worker.join();
     }
     state.loaderLock.reset();
+    varnel::ReturnFreedMemory();
     view.HideStatus();
 
     std::vector<QImage> images;

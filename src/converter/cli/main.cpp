@@ -14,8 +14,10 @@
 #include "converter/batch_order.h"
 #include "converter/cli/options.h"
 #include "converter/converter.h"
+#include "converter/freed_memory.h"
 
 int main(int argc, char** argv) {
+    varnel::KeepFreedMemoryForReuse();
     std::vector<std::string> args(argv + 1, argv + argc);
     switch (varnel::FindCliInfoRequest(args)) {
         case varnel::CliInfoRequest::Help:

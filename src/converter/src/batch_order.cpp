@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "converter/backing_store.h"
+#include "converter/freed_memory.h"
 #include "core/paths.h"
 
 namespace varnel {
@@ -79,6 +80,7 @@ void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after, int wor
     if (!idle && (workers <= 1 || count <= 1)) {
         const ScopedBackingReuse reuse;
         for (std::size_t i = 0; i < count; ++i) report(i, run(i));
+        ReturnFreedMemory();
         return;
     }
     std::mutex lock;  // guards next, results
@@ -125,6 +127,8 @@ void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after, int wor
         }
         report(i, result);
     }
+    for (std::jthread& thread : threads) thread.join();
+    ReturnFreedMemory();
 }
 
 }  // namespace varnel

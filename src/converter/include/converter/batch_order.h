@@ -27,7 +27,8 @@ int DefaultWorkerCount();
 // finished; calls report(i, result) on the calling thread for each job in list order, as soon as
 // it and every earlier job have finished. When idle is given, the calling thread runs no job: it
 // calls idle() about every idleEvery while it waits (a window keeps painting that way). Each
-// thread runs its jobs inside a ScopedBackingReuse.
+// thread runs its jobs inside a ScopedBackingReuse; at the end the heaps' free pages go back to the
+// kernel (ReturnFreedMemory).
 void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after, int workers,
                      const std::function<int(std::size_t)>& run,
                      const std::function<void(std::size_t, int)>& report,

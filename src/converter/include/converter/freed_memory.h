@@ -1,0 +1,21 @@
+// How the C library treats large blocks the program frees.
+//
+// Each file of a batch or a page allocates and frees the same large buffers again and again
+// (the decoded picture, the scaled canvas, the file image of a BMP). By default the C library maps
+// blocks above a threshold on their own and returns them to the kernel when freed, and gives back
+// the top of its heap soon after, so the next file pays a page fault for every page of them once
+// more: on a batch of photographs that costs as much kernel time as the decoding itself.
+#pragma once
+
+namespace varnel {
+
+// From now on, freed blocks of up to 32 MiB stay in the process's heaps and serve the next
+// allocations. The program and varnel-convert call it once at start-up, before any thread.
+void KeepFreedMemoryForReuse();
+
+// Hands back to the kernel every page the heaps hold free. Called when a batch (RunBatchInOrder)
+// or a page load ends, so that what KeepFreedMemoryForReuse kept does not outlive the work it
+// served.
+void ReturnFreedMemory();
+
+}  // namespace varnel

@@ -1,0 +1,26 @@
+#include "converter/freed_memory.h"
+
+#include <malloc.h>
+
+namespace varnel {
+namespace {
+
+// The largest block the C library will serve from its heaps instead of a mapping of its own (the
+// most it accepts on a 64-bit system), and how much free space may stay at a heap's top.
+constexpr int kHeapBlockLimit = 32 * 1024 * 1024;
+constexpr int kKeptTop = 256 * 1024 * 1024;
+
+}  // namespace
+
+void KeepFreedMemoryForReuse() {
+    // Both are set together: either one alone turns off the library's own adjustment of the
+    // other and leaves it at its small default, which is worse than setting neither.
+    ::mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);
+    ::mallopt(M_TRIM_THRESHOLD, kKeptTop);
+}
+
+void ReturnFreedMemory() {
+    ::malloc_trim(0);
+}
+
+}  // namespace varnel
