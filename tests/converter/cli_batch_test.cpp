@@ -6,12 +6,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
 
 #include "converter/batch_order.h"
+#include "converter/freed_memory.h"
 #include "fixtures.h"
 
 namespace varnel {
@@ -117,6 +119,37 @@ TEST(CliBatchTest, AnIdleCallerRunsNoJobAndIsCalledWhileItWaits) {
         EXPECT_GT(idleCalls, 0) << workers;
         EXPECT_EQ(reported, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5})) << workers;
     }
+}
+
+// Resident memory of this process in bytes.
+long long ResidentBytes() {
+    long long pages = 0, resident = 0;
+    std::unique_ptr<FILE, int (*)(FILE*)> statm(std::fopen("/proc/self/statm", "r"), &std::fclose);
+    if (!statm || std::fscanf(statm.get(), "%lld %lld", &pages, &resident) != 2) return -1;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// The heaps keep freed blocks for the next file while a batch runs, and give them back when it
+// ends: a batch on the calling thread leaves no memory behind. (The heap of a worker thread keeps
+// up to 64 MiB free at its top for the next batch.)
+TEST(CliBatchTest, ABatchOnTheCallingThreadGivesBackWhatItKept) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators do not keep freed blocks";
+#endif
+    KeepFreedMemoryForReuse();
+    constexpr std::size_t kBlock = 24u << 20;
+    const long long before = ResidentBytes();
+    std::atomic<char*> seen{nullptr};
+    RunBatchInOrder(
+        Order(8), 1,
+        [&](std::size_t) {
+            std::unique_ptr<char[]> block(new char[kBlock]);
+            std::memset(block.get(), 1, kBlock);
+            seen.store(block.get());  // the block escapes, so it is really allocated and filled
+            return static_cast<int>(block[kBlock - 1]);
+        },
+        [](std::size_t, int result) { EXPECT_EQ(result, 1); });
+    EXPECT_LT(ResidentBytes() - before, static_cast<long long>(kBlock / 2));
 }
 
 // Runs varnel-convert in folder with the arguments; returns its exit code and fills output.

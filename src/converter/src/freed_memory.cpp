@@ -6,9 +6,11 @@ namespace varnel {
 namespace {
 
 // The largest block the C library will serve from its heaps instead of a mapping of its own (the
-// most it accepts on a 64-bit system), and how much free space may stay at a heap's top.
+// most it accepts on a 64-bit system), and how much free space may stay at a heap's top: the
+// values the library's own adjustment reaches once it has seen a 32 MiB block freed, set from the
+// start. A worker thread's heap keeps up to kKeptTop after its thread ends, as it would then.
 constexpr int kHeapBlockLimit = 32 * 1024 * 1024;
-constexpr int kKeptTop = 256 * 1024 * 1024;
+constexpr int kKeptTop = 2 * kHeapBlockLimit;
 
 }  // namespace
 

@@ -10,12 +10,12 @@
 namespace varnel {
 
 // From now on, freed blocks of up to 32 MiB stay in the process's heaps and serve the next
-// allocations. The program and varnel-convert call it once at start-up, before any thread.
+// allocations; a heap gives free space at its top back once it exceeds 64 MiB. The program and varnel-convert call it once at start-up, before any thread.
 void KeepFreedMemoryForReuse();
 
-// Hands back to the kernel every page the heaps hold free. Called when a batch (RunBatchInOrder)
-// or a page load ends, so that what KeepFreedMemoryForReuse kept does not outlive the work it
-// served.
+// Hands back to the kernel the pages the heaps hold free: all of the main heap's, and the free
+// blocks inside the other threads' heaps (the C library leaves each of those its top, at most
+// 64 MiB). Called when a batch (RunBatchInOrder) or a page load ends.
 void ReturnFreedMemory();
 
 }  // namespace varnel
