@@ -40,7 +40,13 @@ ConvertResult ConvertToTiff(const std::string& source, const std::string& target
 ConvertResult ConvertToPng(const std::string& source, const std::string& target, int bitsPerPixel);
 
 // Pictures above this many pixels (width x height) are refused as unreadable before any pixel
-// memory is taken.
+// memory is taken. Fuzzing builds take a lower limit, so that each input, however large the
+// picture its few bytes claim, decodes within the fuzzer's 1 s and 256 MB under the sanitizers;
+// the code on either side of the limit is the same.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr long long kMaxPixels = 1LL << 23;
+#else
 inline constexpr long long kMaxPixels = 1LL << 28;
+#endif
 
 }  // namespace varnel
