@@ -86,9 +86,12 @@ FileResult ResizeOneFile(const ResizeJob& job, const SizeSettings& settings) {
         return FileResult::Failure(QStringLiteral("目标尺寸过大"));
     }
 
-    const QImage canvas =
-        DrawOnCanvas(picture, QSize(static_cast<int>(width), static_cast<int>(height)));
-    const QByteArray bmp = EncodeCanvasBmp(canvas);
+    // Each image is released as soon as the next one is made from it, so that at most two of
+    // them are held at once.
+    QImage canvas = DrawOnCanvas(picture, QSize(static_cast<int>(width), static_cast<int>(height)));
+    picture = QImage();
+    QByteArray bmp = EncodeCanvasBmp(canvas);
+    canvas = QImage();
     if (bmp.isEmpty()) return FileResult::Failure(QStringLiteral("内存不足"));
 
     const QString output = job.outputFolder + route.outputName;
@@ -102,6 +105,7 @@ FileResult ResizeOneFile(const ResizeJob& job, const SizeSettings& settings) {
     if (!WriteWhole(scratch->fileName(), bmp)) {
         return FileResult::Failure(QStringLiteral("无法写入临时文件"));
     }
+    bmp = QByteArray();  // the converter reads the scratch file back
     const std::string from = scratch->fileName().toStdString();
     const std::string to = output.toStdString();
     varnel::ConvertResult written = varnel::ConvertBadArguments;
