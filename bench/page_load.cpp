@@ -20,7 +20,6 @@
 #include "app/wait_pumping.h"
 #include "browser/thumb_canvas.h"
 #include "converter/converter.h"
-#include "converter/freed_memory.h"
 #include "ui_main_window.h"
 
 namespace {
@@ -76,7 +75,6 @@ double TimeFullSizePage(const QStringList& paths) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    varnel::KeepFreedMemoryForReuse();  // as the program does at start-up
     QApplication app(argc, argv);
     const QString photos = argc > 1
                                ? QString::fromLocal8Bit(argv[1])

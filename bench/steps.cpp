@@ -17,10 +17,8 @@
 #include "browser/thumbnail_source.h"
 #include "conversion/size_step.h"
 #include "converter/batch_order.h"
-#include "converter/freed_memory.h"
 
 int main(int argc, char** argv) {
-    varnel::KeepFreedMemoryForReuse();  // as the program does at start-up
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const bool resize = !args.isEmpty() && args.first() == QLatin1String("resize50");

@@ -7,7 +7,6 @@
 #include "about/app_icon.h"
 #include "app/app_state.h"
 #include "app/main_window.h"
-#include "converter/freed_memory.h"
 
 namespace {
 
@@ -29,7 +28,6 @@ int main(int argc, char* argv[]) {
             stderr);
         return 2;
     }
-    varnel::KeepFreedMemoryForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varnel"));
     QApplication::setDesktopFileName(QStringLiteral("example.varnel.Varnel"));

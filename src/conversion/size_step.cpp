@@ -66,14 +66,16 @@ FileResult ResizeOneFile(const ResizeJob& job, const SizeSettings& settings) {
         if (!scratch) return FileResult::Failure(QStringLiteral("无法创建临时文件"));
     }
 
+    // Each worker thread decodes its pictures into memory of its own, reused from file to file.
+    thread_local PictureStorage storage;
     QImage picture;
     if (route.decodeViaScratch) {
         const varnel::ConvertResult decoded =
             varnel::ConvertToBmp(job.source.toStdString(), scratch->fileName().toStdString());
         if (decoded != varnel::ConvertOk) return FileResult::Failure(ReasonForResult(decoded));
-        picture = LoadPicture(scratch->fileName());
+        picture = LoadPicture(scratch->fileName(), &storage);
     } else {
-        picture = LoadPicture(job.source);
+        picture = LoadPicture(job.source, &storage);
     }
     if (picture.isNull()) return FileResult::Failure(kCannotRead);
 

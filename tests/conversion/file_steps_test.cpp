@@ -11,6 +11,7 @@
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
 #include "conversion/format_step.h"
+#include "conversion/picture_loader.h"
 #include "conversion/size_step.h"
 #include "conversion_fixtures.h"
 
@@ -45,6 +46,27 @@ SizeSettings Percent(int width, int height) {
 }
 SizeSettings Fixed(const QString& width, const QString& height) {
     return ReadSizeSettings(false, "100", "100", width, height);
+}
+
+// Pictures decoded into reused memory equal those decoded on their own, one after another in
+// one storage, larger and smaller, colour and grey; formats the storage does not serve still load.
+TEST_F(FileStepTest, PicturesLoadedIntoReusedStorageEqualFreshOnes) {
+    QImage grey = TwoBands(31, 17).convertToFormat(QImage::Format_Grayscale8);
+    WritePicture(TwoBands(40, 30, Qt::green, Qt::yellow), source.file("a.jpg"), "jpg");
+    WritePicture(TwoBands(23, 57), source.file("b.jpg"), "jpg");
+    WritePicture(grey, source.file("c.jpg"), "jpg");
+    WritePicture(TwoBands(64, 48, Qt::cyan, Qt::black), source.file("d.bmp"), "bmp");
+    WritePicture(TwoBands(9, 5), source.file("e.png"), "png");
+    WritePicture(TwoBands(13, 7), source.file("f.bmp"), "bmp");
+    PictureStorage storage;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.bmp", "e.png", "f.bmp", "a.jpg"}) {
+        const QImage fresh = LoadPicture(source.file(name));
+        ASSERT_FALSE(fresh.isNull()) << name;
+        const QImage reused = LoadPicture(source.file(name), &storage);
+        EXPECT_EQ(reused.format(), fresh.format()) << name;
+        EXPECT_TRUE(reused == fresh) << name;
+    }
+    EXPECT_TRUE(LoadPicture(source.file("missing.jpg"), &storage).isNull());
 }
 
 TEST_F(FileStepTest, FormatStepWritesEachFormat) {

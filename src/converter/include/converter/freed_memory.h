@@ -1,6 +1,6 @@
 // How the C library treats large blocks the program frees.
 //
-// Each file of a batch or a page allocates and frees the same large buffers again and again
+// Each file of a batch allocates and frees the same large buffers again and again
 // (the decoded picture, the scaled canvas, the file image of a BMP). By default the C library maps
 // blocks above a threshold on their own and returns them to the kernel when freed, and gives back
 // the top of its heap soon after, so the next file pays a page fault for every page of them once
@@ -10,12 +10,15 @@
 namespace varnel {
 
 // From now on, freed blocks of up to 32 MiB stay in the process's heaps and serve the next
-// allocations; a heap gives free space at its top back once it exceeds 64 MiB. The program and varnel-convert call it once at start-up, before any thread.
+// allocations; a heap gives free space at its top back once it exceeds 64 MiB. varnel-convert
+// calls it once at start-up, before any thread. The program does not: its page loads run ten
+// threads, each with a heap of its own that would keep up to 64 MiB after the load (the main
+// window held 334 MB after one page of photographs, against 70 MB with the library's defaults).
 void KeepFreedMemoryForReuse();
 
 // Hands back to the kernel the pages the heaps hold free: all of the main heap's, and the free
-// blocks inside the other threads' heaps (the C library leaves each of those its top, at most
-// 64 MiB). Called when a batch (RunBatchInOrder) or a page load ends.
+// blocks inside the other threads' heaps (the C library leaves each of those its top). Called
+// when a batch (RunBatchInOrder) or a page load ends, with the library's settings or these.
 void ReturnFreedMemory();
 
 }  // namespace varnel
