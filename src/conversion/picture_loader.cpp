@@ -58,13 +58,13 @@ QImage LoadPicture(const QString& path, PictureStorage* storage) {
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
-    if (!IsLoadableFormat(reader.format())) return {};
+    const QByteArray format = reader.format();
+    if (!IsLoadableFormat(format)) return {};
     const QSize size = reader.size();
     if (size.isValid() &&
         static_cast<long long>(size.width()) * size.height() > varnel::kMaxPixels) {
         return {};
     }
-    const QByteArray format = reader.format();
     if (storage != nullptr && size.isValid() && (format == "jpeg" || format == "bmp")) {
         return ReadInto(reader, size, *storage);
     }

@@ -1,10 +1,11 @@
 // How the C library treats large blocks the program frees.
 //
 // Each file of a batch allocates and frees the same large buffers again and again
-// (the decoded picture, the scaled canvas, the file image of a BMP). By default the C library maps
-// blocks above a threshold on their own and returns them to the kernel when freed, and gives back
-// the top of its heap soon after, so the next file pays a page fault for every page of them once
-// more: on a batch of photographs that costs as much kernel time as the decoding itself.
+// (the codec libraries' working buffers: libjpeg's coefficient and row buffers, libpng's rows). By
+// default the C library maps blocks above a threshold on their own and returns them to the kernel
+// when freed, and gives back the top of its heap soon after, so the next file pays a page fault for
+// every page of them once more (a JPEG batch of 20 photographs on two workers: 46,075 page
+// faults, 21,737 with KeepFreedMemoryForReuse).
 #pragma once
 
 namespace varnel {
