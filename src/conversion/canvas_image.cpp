@@ -1,11 +1,24 @@
 #include "conversion/canvas_image.h"
 
 #include <QPainter>
+#include <atomic>
 #include <cstdint>
 #include <limits>
+#include <new>
 
 namespace conversion {
 namespace {
+
+// The largest BMP file whose memory can be had; negative means no limit (set by
+// ScopedCanvasByteLimit only).
+std::atomic<long long> canvasByteLimit{-1};
+
+// Zero-filled memory for a BMP file; throws std::bad_alloc when it cannot be had.
+QByteArray AllocateBmp(qsizetype bytes) {
+    const long long limit = canvasByteLimit.load(std::memory_order_relaxed);
+    if (limit >= 0 && bytes > limit) throw std::bad_alloc();
+    return QByteArray(bytes, '\0');
+}
 
 void PutLe16(char* at, std::uint16_t value) {
     at[0] = static_cast<char>(value & 0xFF);
@@ -46,7 +59,12 @@ QByteArray EncodeCanvasBmp(const QImage& canvas) {
         fileBytes > std::numeric_limits<qsizetype>::max()) {
         return {};
     }
-    QByteArray bytes(static_cast<qsizetype>(fileBytes), '\0');
+    QByteArray bytes;
+    try {
+        bytes = AllocateBmp(static_cast<qsizetype>(fileBytes));
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
     char* out = bytes.data();
     out[0] = 'B';
     out[1] = 'M';
@@ -70,6 +88,13 @@ QByteArray EncodeCanvasBmp(const QImage& canvas) {
         }
     }
     return bytes;
+}
+
+ScopedCanvasByteLimit::ScopedCanvasByteLimit(long long maxBytes)
+    : saved_(canvasByteLimit.exchange(maxBytes < 0 ? 0 : maxBytes)) {}
+
+ScopedCanvasByteLimit::~ScopedCanvasByteLimit() {
+    canvasByteLimit.store(saved_);
 }
 
 }  // namespace conversion

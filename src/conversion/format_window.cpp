@@ -3,6 +3,7 @@
 #include <QSignalBlocker>
 
 #include "browser/batch_host.h"
+#include "conversion/output_name.h"
 #include "conversion/shared_steps.h"
 #include "conversion/typed_input.h"
 #include "core/qt_text.h"
@@ -72,7 +73,7 @@ OutputFormat FormatWindow::chosenFormat() const {
 }
 
 void FormatWindow::RunConversion() {
-    const std::optional<QString> folder =
+    const std::optional<OutputFolder> folder =
         ReadOutputFolder(this, ui_->formatFolderEdit->text(), host_.currentFolder(),
                          QStringLiteral("您正在原路径下操作，这将覆盖同名文件，是否继续？"));
     if (!folder) return;
@@ -85,8 +86,9 @@ void FormatWindow::RunConversion() {
     StartProgress(ui_->formatProgressBar, ui_->formatStatusLabel, n);
     QList<QPair<QString, QString>> paths;  // source, target
     for (const QString& name : targets->names) {
-        paths.append({core::JoinPath(currentFolder, name),
-                      *folder + FormatOutputName(name, settings.format)});
+        const QString output =
+            PlacedOutputName(name, FormatOutputName(name, settings.format), folder->isBrowsed);
+        paths.append({core::JoinPath(currentFolder, name), folder->path + output});
     }
     const QList<FileFailure> failures = RunFilesInOrder(
         targets->names, paths, ui_->formatProgressBar,

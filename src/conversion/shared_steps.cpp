@@ -73,8 +73,9 @@ class RunInputBlock : public QObject {
 
 }  // namespace
 
-std::optional<QString> ReadOutputFolder(QWidget* window, const QString& folderText,
-                                        const QString& currentFolder, const QString& question) {
+std::optional<OutputFolder> ReadOutputFolder(QWidget* window, const QString& folderText,
+                                             const QString& currentFolder,
+                                             const QString& question) {
     if (folderText.isEmpty()) {
         platform::ShowMessage(window, QStringLiteral("文件夹目录不能为空！"));
         return std::nullopt;
@@ -82,13 +83,14 @@ std::optional<QString> ReadOutputFolder(QWidget* window, const QString& folderTe
     QString folder = folderText;
     if (!folder.endsWith(u'/')) folder += u'/';
     const QString browsed = currentFolder.endsWith(u'/') ? currentFolder : currentFolder + u'/';
-    if (SameFolder(folder, browsed)) {
+    const bool isBrowsed = SameFolder(folder, browsed);
+    if (isBrowsed) {
         const platform::MessageAnswer answer =
             platform::ShowMessage(window, question, QStringLiteral("提示信息"),
                                   platform::MessageButtons::YesNo, platform::MessageIcon::None);
         if (answer != platform::MessageAnswer::Yes) return std::nullopt;
     }
-    return folder;
+    return OutputFolder{folder, isBrowsed};
 }
 
 std::optional<TargetList> CheckTargets(QWidget* window, const BatchHost& host) {

@@ -18,13 +18,19 @@ class QWidget;
 
 namespace conversion {
 
-// The output folder of a run, ending in "/": the folder box's text with "/"
-// appended unless it already ends in one (the root "/" stays "/"). An empty box
-// shows "文件夹目录不能为空！" and gives nothing. When the folder is the browsed
-// folder itself (by its text, or on disk through a link or mount), question is asked (Yes/No,
+// The output folder of a run.
+struct OutputFolder {
+    QString path;            // ends in "/"
+    bool isBrowsed = false;  // the browsed folder itself, where the sources are
+};
+
+// The output folder of a run: the folder box's text with "/" appended unless it
+// already ends in one (the root "/" stays "/"). An empty box shows
+// "文件夹目录不能为空！" and gives nothing. When the folder is the browsed folder
+// itself (by its text, or on disk through a link or mount), question is asked (Yes/No,
 // caption "提示信息"); No gives nothing.
-std::optional<QString> ReadOutputFolder(QWidget* window, const QString& folderText,
-                                        const QString& currentFolder, const QString& question);
+std::optional<OutputFolder> ReadOutputFolder(QWidget* window, const QString& folderText,
+                                             const QString& currentFolder, const QString& question);
 
 // The run's targets; an empty list shows "没有要转换的文件！" and gives nothing.
 std::optional<TargetList> CheckTargets(QWidget* window, const BatchHost& host);

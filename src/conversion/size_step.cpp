@@ -2,40 +2,39 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <algorithm>
-#include <memory>
+#include <optional>
 
 #include "conversion/canvas_image.h"
+#include "conversion/output_name.h"
 #include "conversion/picture_loader.h"
 #include "converter/converter.h"
+#include "converter/output_files.h"
 #include "core/qt_text.h"
 
 namespace conversion {
 namespace {
 
-// A scratch BMP with a name no other step uses; removed when this goes.
-std::unique_ptr<QTemporaryFile> MakeScratch(const QString& scratchFolder) {
-    auto scratch = std::make_unique<QTemporaryFile>(
-        core::JoinPath(scratchFolder, QStringLiteral("tempic-XXXXXX.bmp")));
-    scratch->setAutoRemove(true);
-    if (!scratch->open()) return nullptr;
-    scratch->close();
-    return scratch;
-}
+// The step's scratch files live in a folder of its own, removed with them when the step ends.
+// They do not exist until the step writes them, so the converter writes its scratch BMP as a new
+// file (nothing there is replaced, so nothing needs flushing to disk).
+struct Scratch {
+    std::optional<QTemporaryDir> folder;
+    QString bmp;
+
+    bool Make(const QString& scratchFolder) {
+        folder.emplace(core::JoinPath(scratchFolder, QStringLiteral("tempic-XXXXXX")));
+        if (!folder->isValid()) return false;
+        bmp = folder->filePath(QStringLiteral("tempic.bmp"));
+        return true;
+    }
+};
 
 bool WriteWhole(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size() && file.flush();
-}
-
-bool WriteAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) return false;
-    return file.commit();
 }
 
 const QString kCannotRead = QStringLiteral("无法读取图片");
@@ -56,14 +55,20 @@ SizeRoute RouteForName(const QString& name) {
     return {SizeOutput::Bmp, parts.base + QStringLiteral(".bmp"), false};
 }
 
+QString OutputPathOf(const ResizeJob& job) {
+    return job.outputFolder +
+           PlacedOutputName(job.name, RouteForName(job.name).outputName, job.intoSourceFolder);
+}
+
 FileResult ResizeOneFile(const ResizeJob& job, const SizeSettings& settings) {
     const SizeRoute route = RouteForName(job.name);
     if (!QFileInfo::exists(job.source)) return FileResult::Failure(QStringLiteral("文件不存在"));
 
-    std::unique_ptr<QTemporaryFile> scratch;
+    Scratch scratch;
     if (route.decodeViaScratch || route.output != SizeOutput::Bmp) {
-        scratch = MakeScratch(job.scratchFolder);
-        if (!scratch) return FileResult::Failure(QStringLiteral("无法创建临时文件"));
+        if (!scratch.Make(job.scratchFolder)) {
+            return FileResult::Failure(QStringLiteral("无法创建临时文件"));
+        }
     }
 
     // Each worker thread decodes its pictures into memory of its own, reused from file to file.
@@ -71,9 +76,9 @@ FileResult ResizeOneFile(const ResizeJob& job, const SizeSettings& settings) {
     QImage picture;
     if (route.decodeViaScratch) {
         const varnel::ConvertResult decoded =
-            varnel::ConvertToBmp(job.source.toStdString(), scratch->fileName().toStdString());
+            varnel::ConvertToBmp(job.source.toStdString(), scratch.bmp.toStdString());
         if (decoded != varnel::ConvertOk) return FileResult::Failure(ReasonForResult(decoded));
-        picture = LoadPicture(scratch->fileName(), &storage);
+        picture = LoadPicture(scratch.bmp, &storage);
     } else {
         picture = LoadPicture(job.source, &storage);
     }
@@ -96,19 +101,19 @@ FileResult ResizeOneFile(const ResizeJob& job, const SizeSettings& settings) {
     canvas = QImage();
     if (bmp.isEmpty()) return FileResult::Failure(QStringLiteral("内存不足"));
 
-    const QString output = job.outputFolder + route.outputName;
+    const QString output = OutputPathOf(job);
     if (route.output == SizeOutput::Bmp) {
-        if (!WriteAtomically(output, bmp)) {
-            return FileResult::Failure(QStringLiteral("无法写入目标文件"));
-        }
+        const varnel::ConvertResult written = varnel::WriteTargetFile(
+            output.toStdString(), bmp.constData(), static_cast<std::size_t>(bmp.size()));
+        if (written != varnel::ConvertOk) return FileResult::Failure(ReasonForResult(written));
         return FileResult::Success();
     }
 
-    if (!WriteWhole(scratch->fileName(), bmp)) {
+    if (!WriteWhole(scratch.bmp, bmp)) {
         return FileResult::Failure(QStringLiteral("无法写入临时文件"));
     }
     bmp = QByteArray();  // the converter reads the scratch file back
-    const std::string from = scratch->fileName().toStdString();
+    const std::string from = scratch.bmp.toStdString();
     const std::string to = output.toStdString();
     varnel::ConvertResult written = varnel::ConvertBadArguments;
     switch (route.output) {

@@ -105,7 +105,7 @@ void SizeWindow::RunConversion() {
         platform::ShowMessage(this, QStringLiteral("宽度和高度不能为空！"));
         return;
     }
-    const std::optional<QString> folder =
+    const std::optional<OutputFolder> folder =
         ReadOutputFolder(this, ui_->sizeFolderEdit->text(), host_.currentFolder(),
                          QStringLiteral("您正在原路径下操作，这将覆盖原图片，是否继续？"));
     if (!folder) return;
@@ -122,8 +122,9 @@ void SizeWindow::RunConversion() {
     QList<ResizeJob> jobs;
     QList<QPair<QString, QString>> paths;  // source, target
     for (const QString& name : targets->names) {
-        jobs.append({core::JoinPath(currentFolder, name), name, *folder, scratchFolder});
-        paths.append({jobs.back().source, *folder + RouteForName(name).outputName});
+        jobs.append({core::JoinPath(currentFolder, name), name, folder->path, scratchFolder,
+                     folder->isBrowsed});
+        paths.append({jobs.back().source, OutputPathOf(jobs.back())});
     }
     const QList<FileFailure> failures =
         RunFilesInOrder(targets->names, paths, ui_->sizeProgressBar,

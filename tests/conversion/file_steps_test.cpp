@@ -1,19 +1,24 @@
 // The per-file steps of the two windows, called without a window; outputs are
 // checked by decoding them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
+#include "conversion/canvas_image.h"
 #include "conversion/format_step.h"
 #include "conversion/picture_loader.h"
 #include "conversion/size_step.h"
 #include "conversion_fixtures.h"
+#include "converter/faulty_output_files.h"
 
 namespace conversion {
 namespace {
@@ -36,8 +41,10 @@ class FileStepTest : public ::testing::Test {
         return ResizeOneFile({source.file(name), name, OutDir(), scratch.path()}, settings);
     }
     QStringList OutFiles() const { return QDir(out.path()).entryList(QDir::Files | QDir::Hidden); }
+    // Everything in the scratch folder, files and folders.
     QStringList ScratchFiles() const {
-        return QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden);
+        return QDir(scratch.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 };
 
@@ -180,6 +187,110 @@ TEST_F(FileStepTest, BmpOutputIsTheCanvasBottomUp) {
     EXPECT_EQ(bmp.mid(54, 3), QByteArray("\xFF\x00\x00", 3));
     EXPECT_EQ(bmp.mid(54 + 9, 3), QByteArray("\0\0\0", 3));  // padding
     EXPECT_EQ(bmp.mid(54 + rowBytes, 3), QByteArray("\x00\x00\xFF", 3));
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The BMP output is written as every other output is: through the converter's target files.
+TEST_F(FileStepTest, BmpOutputFollowsTheTargetRules) {
+    WritePicture(TwoBands(20, 10), source.file("x.bmp"), "bmp");
+    const QByteArray old = "an older file";
+
+    // A read-only output is refused with the reason and kept, mode and all (also as root).
+    out.write("x.bmp", old);
+    ASSERT_TRUE(QFile::setPermissions(out.file("x.bmp"), QFile::ReadOwner | QFile::ReadGroup));
+    FileResult result = Resize("x.bmp", Percent(50, 50));
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.reason, QStringLiteral("无法写入目标文件"));
+    EXPECT_EQ(ReadAll(out.file("x.bmp")), old);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(out.file("x.bmp")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0440u);
+    EXPECT_EQ(OutFiles(), QStringList{"x.bmp"});
+    QFile::remove(out.file("x.bmp"));
+
+    // A symbolic link is replaced by the new file; the file it points to is left alone.
+    TestFolder elsewhere;
+    elsewhere.write("real.bmp", old);
+    ASSERT_TRUE(QFile::link(elsewhere.file("real.bmp"), out.file("x.bmp")));
+    result = Resize("x.bmp", Percent(50, 50));
+    ASSERT_TRUE(result.ok) << result.reason.toStdString();
+    EXPECT_FALSE(QFileInfo(out.file("x.bmp")).isSymLink());
+    EXPECT_EQ(DecodeOutput(out.file("x.bmp")).size(), QSize(10, 5));
+    EXPECT_EQ(ReadAll(elsewhere.file("real.bmp")), old);
+
+    // A write that breaks off leaves the existing output as it was and nothing else.
+    out.write("x.bmp", old);
+    varnel::FaultyOutputFiles files;
+    files.fault = [](const varnel::FaultyOutputFiles::Call& call) {
+        return call.step == varnel::FaultyOutputFiles::Step::WriteAt ? EIO : 0;
+    };
+    {
+        const varnel::ScopedOutputFiles installed(files);
+        result = Resize("x.bmp", Percent(50, 50));
+    }
+    EXPECT_EQ(result.reason, QStringLiteral("无法写入目标文件"));
+    EXPECT_EQ(ReadAll(out.file("x.bmp")), old);
+    EXPECT_EQ(OutFiles(), QStringList{"x.bmp"});
+    EXPECT_EQ(files.OpenCount(), 0u);
+}
+
+// The step's own scratch files are new files: into an empty output folder, no output of any
+// format waits for a flush to disk (only replacing an existing file needs one).
+TEST_F(FileStepTest, ScratchFilesAreNotFlushedAsReplacedFiles) {
+    const QImage picture = TwoBands(40, 20);
+    WritePicture(picture, source.file("a.png"), "png");
+    WritePicture(picture, source.file("b.tif"), "tif");
+    WritePicture(picture, source.file("c.jpg"), "jpg");
+    WritePicture(picture, source.file("d.bmp"), "bmp");
+    varnel::FaultyOutputFiles files;
+    const varnel::ScopedOutputFiles installed(files);
+    for (const char* name : {"a.png", "b.tif", "c.jpg", "d.bmp"}) {
+        const FileResult result = Resize(name, Percent(50, 50));
+        ASSERT_TRUE(result.ok) << name << ": " << result.reason.toStdString();
+    }
+    EXPECT_EQ(OutFiles().size(), 4);
+    for (const varnel::FaultyOutputFiles::Call& call : files.Calls()) {
+        EXPECT_NE(call.step, varnel::FaultyOutputFiles::Step::Sync) << call.path;
+    }
+    // Replacing the outputs flushes each of them, and only them.
+    const std::size_t before = files.Calls().size();
+    for (const char* name : {"a.png", "b.tif", "c.jpg", "d.bmp"}) {
+        ASSERT_TRUE(Resize(name, Percent(50, 50)).ok) << name;
+    }
+    const std::vector<varnel::FaultyOutputFiles::Call> calls = files.Calls();
+    int syncs = 0;
+    for (std::size_t i = before; i < calls.size(); ++i) {
+        if (calls[i].step != varnel::FaultyOutputFiles::Step::Sync) continue;
+        ++syncs;
+        EXPECT_TRUE(QString::fromStdString(calls[i].path).startsWith(OutDir())) << calls[i].path;
+    }
+    EXPECT_EQ(syncs, 4);
+    EXPECT_TRUE(ScratchFiles().isEmpty());
+}
+
+// A canvas whose memory cannot be had fails its file with "内存不足" and writes nothing, whichever
+// output the picture goes to.
+TEST_F(FileStepTest, CanvasThatCannotBeAllocatedFailsTheFile) {
+    const QImage picture = TwoBands(40, 20);
+    WritePicture(picture, source.file("a.bmp"), "bmp");
+    WritePicture(picture, source.file("b.jpg"), "jpg");
+    WritePicture(picture, source.file("c.png"), "png");
+    const ScopedCanvasByteLimit noMemory(1000);  // each canvas here takes 54 + 40 x 20 x 3 bytes
+    for (const char* name : {"a.bmp", "b.jpg", "c.png"}) {
+        FileResult result;
+        EXPECT_NO_THROW(result = Resize(name, Percent(100, 100))) << name;
+        EXPECT_FALSE(result.ok) << name;
+        EXPECT_EQ(result.reason, QStringLiteral("内存不足")) << name;
+        EXPECT_TRUE(ScratchFiles().isEmpty()) << name;
+    }
+    EXPECT_TRUE(OutFiles().isEmpty());
+    // A canvas within the limit is had.
+    ASSERT_TRUE(Resize("a.bmp", Percent(10, 10)).ok);
+    EXPECT_EQ(DecodeOutput(out.file("a.bmp")).size(), QSize(4, 2));
 }
 
 TEST_F(FileStepTest, PngThatDoesNotDecodeWritesNothingAfterAGoodOne) {

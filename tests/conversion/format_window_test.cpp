@@ -263,5 +263,42 @@ TEST_F(FormatWindowTest, SeveralFilesAtOnceLeaveTheFolderOfOneAtATime) {
     }
 }
 
+// Names that differ only in letter case, converted in their own folder: each output replaces its
+// own source under the source's name, as where such names are one file; the twin stays whole.
+// Into another folder the outputs keep their lower-case extension, and the later one wins.
+TEST_F(FormatWindowTest, LetterCaseTwinsConvertedInPlaceEachKeepTheirOwnPicture) {
+    TestFolder disk;
+    const QString folder = disk.mkdir("pics");
+    ASSERT_TRUE(QFile::link(folder, disk.file("alias")));
+    host.folder = folder;
+    Open();
+    host.targets = {"X.JPG", "X.jpg"};
+    QTest::mouseClick(ui->jpgRadio, Qt::LeftButton);
+    // The output folder as the browsed folder's own path, and through a link to it.
+    for (const QString& output : {folder, disk.file("alias")}) {
+        WritePicture(TwoBands(300, 200, Qt::red, Qt::red), folder + "/X.jpg", "jpg");
+        WritePicture(TwoBands(200, 100, Qt::green, Qt::green), folder + "/X.JPG", "jpg");
+        dialogs.shownMessages.clear();
+        dialogs.messageAnswers = {MessageAnswer::Yes, MessageAnswer::Ok};
+        Run(output);
+        ASSERT_EQ(Texts().size(), 2) << output.toStdString();
+        EXPECT_EQ(Texts()[1], QStringLiteral("图片格式转换完成！"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  (QStringList{"X.JPG", "X.jpg"}));
+        const QImage lower = DecodeOutput(folder + "/X.jpg");
+        ASSERT_EQ(lower.size(), QSize(300, 200)) << output.toStdString();
+        EXPECT_TRUE(Near(lower.pixel(150, 100), qRgb(255, 0, 0)));
+        const QImage upper = DecodeOutput(folder + "/X.JPG");
+        ASSERT_EQ(upper.size(), QSize(200, 100)) << output.toStdString();
+        EXPECT_TRUE(Near(upper.pixel(100, 50), qRgb(0, 255, 0)));
+    }
+
+    dialogs.shownMessages.clear();
+    Run(out.path());
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("图片格式转换完成！")});
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"X.jpg"});
+    EXPECT_EQ(DecodeOutput(out.file("X.jpg")).size(), QSize(300, 200));
+}
+
 }  // namespace
 }  // namespace conversion

@@ -187,7 +187,8 @@ TEST_F(SizeWindowTest, LockedWidthRunDerivesTheHeight) {
     EXPECT_EQ(Texts(), QStringList{QStringLiteral("图片尺寸转换完成！")});
     EXPECT_EQ(DecodeOutput(out.file("a.jpg")).size(), QSize(61, 45));
     EXPECT_EQ(DecodeOutput(out.file("b.bmp")).size(), QSize(61, 60));
-    EXPECT_TRUE(QDir(scratch.path()).isEmpty(QDir::Files | QDir::Hidden));
+    EXPECT_TRUE(
+        QDir(scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 
     // The texts decide: the placeholder still derives after the lock is unticked.
     ui->lockRatioCheck->setChecked(false);
@@ -215,7 +216,8 @@ TEST_F(SizeWindowTest, PercentageRunAndFailuresReported) {
     EXPECT_EQ(DecodeOutput(out.file("Photo.PNG")).size(), QSize(166, 100));
     EXPECT_EQ(DecodeOutput(out.file("a.jpg")).size(), QSize(1, 1));
     EXPECT_FALSE(QFileInfo::exists(out.file("bad.png")));
-    EXPECT_TRUE(QDir(scratch.path()).isEmpty(QDir::Files | QDir::Hidden));
+    EXPECT_TRUE(
+        QDir(scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 TEST_F(SizeWindowTest, BrowsedFolderQuestionNamesTheSourcePictures) {
@@ -227,6 +229,51 @@ TEST_F(SizeWindowTest, BrowsedFolderQuestionNamesTheSourcePictures) {
     EXPECT_EQ(dialogs.shownMessages[0].text,
               QStringLiteral("您正在原路径下操作，这将覆盖原图片，是否继续？"));
     EXPECT_EQ(DecodeOutput(pictures.file("a.bmp")).size(), QSize(10, 10));
+}
+
+// Names that differ only in letter case, resized in their own folder: each output replaces its
+// own source under the source's name, as where such names are one file; the twin stays whole.
+// Into another folder the outputs keep the names the routes give them.
+TEST_F(SizeWindowTest, LetterCaseTwinsResizedInPlaceEachKeepTheirOwnPicture) {
+    struct Twins {
+        const char* lower;
+        const char* upper;
+        const char* format;
+        const char* outputs;  // into an empty folder, in name order
+    };
+    const Twins cases[] = {
+        {"X.jpg", "X.JPG", "jpg", "X.jpg"},
+        {"Y.bmp", "Y.BMP", "bmp", "Y.bmp"},
+        {"Z.png", "Z.PNG", "png", "Z.PNG Z.png"},
+    };
+    ui->widthPercentEdit->setText("50");
+    for (const Twins& c : cases) {
+        TestFolder folder;
+        host.folder = folder.path();
+        host.targets = {c.upper, c.lower};
+        WritePicture(TwoBands(300, 200), folder.file(c.lower), c.format);
+        WritePicture(TwoBands(200, 100), folder.file(c.upper), c.format);
+        dialogs.shownMessages.clear();
+        dialogs.messageAnswers = {MessageAnswer::Yes, MessageAnswer::Ok};
+        ui->sizeFolderEdit->setText(folder.path());
+        ui->sizeConvertButton->click();
+        ASSERT_EQ(Texts().size(), 2) << c.lower;
+        EXPECT_EQ(Texts()[1], QStringLiteral("图片尺寸转换完成！"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  (QStringList{c.upper, c.lower}));
+        EXPECT_EQ(DecodeOutput(folder.file(c.lower)).size(), QSize(150, 100)) << c.lower;
+        EXPECT_EQ(DecodeOutput(folder.file(c.upper)).size(), QSize(100, 50)) << c.upper;
+
+        TestFolder empty;
+        dialogs.shownMessages.clear();
+        ui->sizeFolderEdit->setText(empty.path());
+        ui->sizeConvertButton->click();
+        EXPECT_EQ(QDir(empty.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  QString::fromUtf8(c.outputs).split(' '))
+            << c.lower;
+    }
+    EXPECT_TRUE(
+        QDir(scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 }  // namespace

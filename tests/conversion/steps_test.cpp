@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "../support/qt_print.h"
+#include "../support/temp_dir.h"
 #include "conversion/format_step.h"
+#include "conversion/output_name.h"
 #include "conversion/run_report.h"
 #include "conversion/shared_steps.h"
 #include "conversion/size_rule.h"
@@ -38,6 +40,54 @@ TEST(FormatOutputNameTest, BaseNameWithTheFormatsLowerCaseExtension) {
         EXPECT_EQ(FormatOutputName(QString::fromUtf8(c.name), c.format),
                   QString::fromUtf8(c.output))
             << c.name;
+    }
+}
+
+TEST(PlacedOutputNameTest, IntoTheSourcesFolderATwinByLetterCaseTakesTheSourcesName) {
+    struct Case {
+        const char* source;
+        const char* given;
+        bool intoSourceFolder;
+        const char* placed;
+    };
+    const Case cases[] = {
+        {"X.JPG", "X.jpg", true, "X.JPG"},           // re-encodes X.JPG, leaves X.jpg alone
+        {"X.jpg", "X.jpg", true, "X.jpg"},           //
+        {"x.Jpg", "X.jpg", true, "x.Jpg"},           // the base name's case counts the same
+        {"a.PNG", "a.png", true, "a.PNG"},           // PNG to PNG re-encodes a.PNG
+        {"X.JPG", "X.jpg", false, "X.jpg"},          // into another folder: the given name
+        {"X.JPEG", "X.jpg", true, "X.jpg"},          // not the same name: beside the source
+        {"a.png", "a.tif", true, "a.tif"},           //
+        {"SCAN", "SCAN.jpg", true, "SCAN.jpg"},      //
+        {"图片.JPG", "图片.jpg", true, "图片.JPG"},  // names beyond ASCII
+        {"É.jpg", "é.jpg", true, "é.jpg"},           // only ASCII letters fold
+        {"Photo.PNG", "Photo.PNG", true, "Photo.PNG"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlacedOutputName(QString::fromUtf8(c.source), QString::fromUtf8(c.given),
+                                   c.intoSourceFolder),
+                  QString::fromUtf8(c.placed))
+            << c.source << " -> " << c.given;
+    }
+}
+
+TEST(SameIgnoringLetterCaseTest, OnlyAsciiLettersFold) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"X.JPG", "x.jpg", true},   {"abc", "ABC", true},       {"", "", true},
+        {"a.jpg", "a.jpeg", false}, {"a.jpg", "a.jpg ", false}, {"@", "`", false},
+        {"[", "{", false},          {"É", "é", false},          {"Ａ", "ａ", false},
+        {"图", "图", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SameIgnoringLetterCase(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.same)
+            << c.a << " / " << c.b;
+        EXPECT_EQ(SameIgnoringLetterCase(QString::fromUtf8(c.b), QString::fromUtf8(c.a)), c.same)
+            << c.b << " / " << c.a;
     }
 }
 
@@ -102,7 +152,10 @@ class ReadOutputFolderTest : public ::testing::Test {
     const QString question = QStringLiteral("覆盖？");
 
     std::optional<QString> Read(const QString& text, const QString& current) {
-        return ReadOutputFolder(nullptr, text, current, question);
+        const std::optional<OutputFolder> folder =
+            ReadOutputFolder(nullptr, text, current, question);
+        if (!folder) return std::nullopt;
+        return folder->path;
     }
 };
 
@@ -132,6 +185,32 @@ TEST_F(ReadOutputFolderTest, BrowsedFolderAsksAndNoStops) {
     EXPECT_EQ(asked.caption, QStringLiteral("提示信息"));
     EXPECT_EQ(asked.buttons, platform::MessageButtons::YesNo);
     EXPECT_EQ(asked.icon, platform::MessageIcon::None);
+}
+
+// The browsed folder is marked whichever path names it; any other folder is not.
+TEST_F(ReadOutputFolderTest, TheBrowsedFolderIsMarkedByItsTextOrOnDisk) {
+    TestFolder disk;
+    const QString browsed = disk.mkdir("pics");
+    disk.mkdir("Pics2");
+    ASSERT_TRUE(QFile::link(browsed, disk.file("alias")));
+    struct Case {
+        QString text;
+        bool isBrowsed;
+    };
+    const Case cases[] = {
+        {browsed, true},
+        {browsed + "/", true},
+        {disk.file("alias"), true},
+        {disk.file("Pics2"), false},
+        {disk.file("PICS"), false},  // another letter case is another folder
+    };
+    for (const Case& c : cases) {
+        dialogs.messageAnswers = {MessageAnswer::Yes};
+        const std::optional<OutputFolder> folder =
+            ReadOutputFolder(nullptr, c.text, browsed, question);
+        ASSERT_TRUE(folder) << c.text.toStdString();
+        EXPECT_EQ(folder->isBrowsed, c.isBrowsed) << c.text.toStdString();
+    }
 }
 
 TEST_F(ReadOutputFolderTest, RootGetsNoSecondSlash) {

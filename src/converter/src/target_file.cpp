@@ -183,6 +183,14 @@ void TargetFile::Discard() {
     pending_.shrink_to_fit();
 }
 
+ConvertResult WriteTargetFile(const std::string& target, const void* data, std::size_t size) {
+    TargetFile file;
+    if (!file.Create(target) || !file.Write(data, size) || !file.Commit()) {
+        return ConvertWriteFailed;
+    }
+    return ConvertOk;
+}
+
 ScopedWriteFailure::ScopedWriteFailure(long long bytesAllowed) : saved_(writeBudget) {
     writeBudget = bytesAllowed < 0 ? 0 : bytesAllowed;
 }

@@ -15,7 +15,17 @@
 #include <cstdint>
 #include <string>
 
+#include "converter/converter.h"
+
 namespace varnel {
+
+// Writes size bytes as the whole file at target, through the same steps and by the same rules
+// as every output of the four conversions: an existing target that is not a regular file or is
+// read-only is refused and kept; the bytes go into a new temporary file that takes the target's
+// name only once complete, flushed to disk first when it replaces a file; a symbolic link at
+// target is replaced by the new file, never written through. ConvertOk, or ConvertWriteFailed
+// with the target as it was.
+ConvertResult WriteTargetFile(const std::string& target, const void* data, std::size_t size);
 
 class OutputFiles {
   public:
