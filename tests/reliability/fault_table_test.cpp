@@ -308,8 +308,8 @@ std::vector<FaultRow> Rows() {
                                 break;
                         }
                     }});
-    // The same for the other formats written. A size conversion writes a BMP of its
-    // own, not through the converter (SmallDiskFillsUpBmp covers it).
+    // The same for the other formats written (a size conversion's BMP is the canvas of its own,
+    // written through the converter's target files like every other output).
     struct Written {
         const char* name;
         std::set<Op> ops;
@@ -318,7 +318,7 @@ std::vector<FaultRow> Rows() {
     };
     for (const Written& written :
          {Written{"WriteErrorInJpeg", {Op::Format}, "b.jpg", OutputFormat::Jpg},
-          Written{"WriteErrorInBmp", {Op::Format}, "b.bmp", OutputFormat::Bmp},
+          Written{"WriteErrorInBmp", kConversions, "b.bmp", OutputFormat::Bmp},
           Written{"WriteErrorInTiff", kConversions, "b.tif", OutputFormat::Tif},
           Written{"WriteErrorInPng", {Op::Size}, "b.png", OutputFormat::Png}}) {
         FaultRow row{written.name, written.ops, Expect::SubjectFails,
