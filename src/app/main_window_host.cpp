@@ -19,9 +19,13 @@ QString MainWindow::chosenRow(int row) const {
     return item != nullptr ? item->text(0) : QString();
 }
 
+// The grid's ticks go with the list, so that what is ticked is always what is chosen.
 void MainWindow::clearChosenList() {
     ui_->chosenList->clear();
     ui_->chosenList->headerItem()->setText(0, QStringLiteral("名称"));
+    for (int i = 0; i < ui_->thumbList->count(); ++i) {
+        setThumbChecked(ui_->thumbList->item(i), false);
+    }
 }
 
 void MainWindow::fileRenamed(int chosenRow, const QString& oldName, const QString& newName) {

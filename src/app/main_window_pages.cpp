@@ -33,8 +33,7 @@ void MainWindow::OpenFolder() {
     state_.currentFolder = core::WithoutTrailingSlash(typed);
     state_.folderFiles = ListFolderImages(state_.currentFolder, ListAll, {});
     state_.pageCount = static_cast<int>((state_.folderFiles.size() + 19) / 20);
-    ui_->chosenList->clear();
-    ui_->chosenList->headerItem()->setText(0, QStringLiteral("名称"));
+    clearChosenList();
     state_.currentPage = 0;
     state_.pageStart = 0;
     state_.loadedPage = 0;

@@ -30,7 +30,8 @@ class BatchHost {
     virtual int chosenCount() const = 0;
     virtual QString chosenRow(int row) const = 0;
 
-    // Empties chosenList and sets its column title back to "名称".
+    // Empties chosenList, sets its column title back to "名称" and unticks every
+    // thumbnail on screen: no thumbnail stays ticked that is not chosen.
     virtual void clearChosenList() = 0;
     // A file of the browsed folder was renamed on disk from oldName to newName:
     // row chosenRow of chosenList (0-based; -1 for none) takes the new name, as

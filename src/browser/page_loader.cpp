@@ -57,6 +57,9 @@ void LoadPage(PageState& state, PageView& view, const ThreadStarter& startThread
     state.pageItemCount = static_cast<int>(pageNames.size());
     view.ShowStatus(LoadingStatusText(state.currentPage, state.pageItemCount));
 
+    // The page's canvases show only what this load draws: a position no worker reaches (none
+    // could be started) stays blank rather than keeping the previous page's picture.
+    for (int j = 0; j < state.pageItemCount; ++j) state.thumbCanvases[j]->clear();
     state.busyCounter = 1;
     state.nextItemIndex = 0;
     state.loaderLock.emplace();

@@ -13,6 +13,10 @@ void ThumbCanvas::setPicture(QByteArray bytes) {
     image_ = RenderThumbnail(bytes_);
 }
 
+void ThumbCanvas::clear() {
+    setPicture({});
+}
+
 QSize ThumbnailSize(QSize picture) {
     const qint64 w = picture.width();
     const qint64 h = picture.height();

@@ -17,6 +17,8 @@ class ThumbCanvas {
 
     // Keeps bytes and renders them at once (see RenderThumbnail).
     void setPicture(QByteArray bytes);
+    // Forgets the picture: no bytes, the background alone.
+    void clear();
     const QByteArray& pictureBytes() const { return bytes_; }
     // The rendered surface: 115 x 115, opaque 24-bit colour.
     const QImage& rendered() const { return image_; }

@@ -1,5 +1,6 @@
 #include "browser/thumbnail_source.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QThread>
@@ -16,33 +17,32 @@ QByteArray ReadWholeFile(const QString& path) {
     return file.readAll();
 }
 
-// The scratch JPEG's name: the file's name and "_temp.jpg". When that would pass the file system's
-// limit on a name, a short one made of a digest of the file's name and the calling thread instead,
-// so that it stays unique per file and per worker.
-QString ScratchName(const QString& name) {
-    const QString plain = name + QStringLiteral("_temp.jpg");
-    if (QFile::encodeName(plain).size() <= NAME_MAX) return plain;
-    const QByteArray digest =
-        QCryptographicHash::hash(QFile::encodeName(name), QCryptographicHash::Sha1).toHex();
-    const auto thread = reinterpret_cast<quintptr>(QThread::currentThreadId());
-    return QStringLiteral("%1-%2_temp.jpg")
-        .arg(QString::fromLatin1(digest), QString::number(thread, 16));
-}
-
 }  // namespace
 
 bool NeedsScratchJpeg(const QString& name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0) return false;
     const QStringView ext = QStringView(name).mid(dot + 1);
-    return ext == u"png" || ext == u"tif" || ext == u"tiff";
+    return ext == u"png" || ext.compare(u"tif", Qt::CaseInsensitive) == 0 ||
+           ext.compare(u"tiff", Qt::CaseInsensitive) == 0;
+}
+
+QString ScratchJpegName(const QString& name) {
+    const QString process = QString::number(QCoreApplication::applicationPid());
+    const QString plain = name + u'_' + process + QStringLiteral("_temp.jpg");
+    if (QFile::encodeName(plain).size() <= NAME_MAX) return plain;
+    const QByteArray digest =
+        QCryptographicHash::hash(QFile::encodeName(name), QCryptographicHash::Sha1).toHex();
+    const auto thread = reinterpret_cast<quintptr>(QThread::currentThreadId());
+    return QStringLiteral("%1-%2-%3_temp.jpg")
+        .arg(QString::fromLatin1(digest), process, QString::number(thread, 16));
 }
 
 QByteArray ReadThumbnailBytes(const QString& folder, const QString& name,
                               const QString& scratchFolder) {
     const QString source = core::JoinPath(folder, name);
     if (!NeedsScratchJpeg(name)) return ReadWholeFile(source);
-    const QString scratch = core::JoinPath(scratchFolder, ScratchName(name));
+    const QString scratch = core::JoinPath(scratchFolder, ScratchJpegName(name));
     // Only a scratch JPEG this call wrote is shown and deleted: when the conversion fails,
     // whatever has that name (another picture's leftover, a folder) is none of this file's.
     if (varnel::ConvertToJpeg(QFile::encodeName(source).toStdString(),

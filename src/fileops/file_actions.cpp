@@ -55,6 +55,7 @@ void CopyTargets(BatchHost& host) {
 }
 
 void MoveTargets(BatchHost& host) {
+    const bool unchosen = host.operatesOnUnchosen();
     const TargetList targets = host.collectTargets();
     QWidget* owner = host.hostWindow();
     if (targets.names.isEmpty()) {
@@ -66,7 +67,9 @@ void MoveTargets(BatchHost& host) {
         host, targets, QStringLiteral("选择要移动 %1 的文件夹").arg(targets.subjectLabel),
         [&ops](const QString& from, const QString& to) { return MoveOneFile(ops, from, to); });
     if (!report) return;
-    host.clearChosenList();
+    // The moved files were the chosen ones only in chosen mode; in unchosen mode the
+    // choice names files that stayed, and it stays with them (as after a delete).
+    if (!unchosen) host.clearChosenList();
     platform::ShowMessage(
         owner, report->completionText(QStringLiteral("移动 %1 完成！").arg(targets.subjectLabel)));
 }

@@ -14,15 +14,18 @@ QString BuildAddition(const RenameRule& rule, int position, platform::Clock& clo
                       platform::RandomSource& random) {
     QString addition;
     if (rule.charsTicked) addition += core::Trim(rule.chars);
+    // One reading for date and time alike: a second, minute or day turning over while the
+    // parts are written cannot mix two moments into a stamp that never was.
+    const platform::LocalTime now = rule.date || rule.time ? clock.now() : platform::LocalTime{};
     if (rule.date) {
-        addition += QString::number(clock.now().year);
-        addition += QString::number(clock.now().month);
-        addition += QString::number(clock.now().day);
+        addition += QString::number(now.year);
+        addition += QString::number(now.month);
+        addition += QString::number(now.day);
     }
     if (rule.time) {
-        addition += QString::number(clock.now().hour);
-        addition += QString::number(clock.now().minute);
-        addition += QString::number(clock.now().second);
+        addition += QString::number(now.hour);
+        addition += QString::number(now.minute);
+        addition += QString::number(now.second);
     }
     if (rule.counter) addition += QString::number(position);
     if (rule.random) addition += QString::number(random.between(100000, 999999));

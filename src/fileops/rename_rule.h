@@ -35,8 +35,8 @@ bool RuleIsEmpty(const RenameRule& rule);
 // The addition for the file at position (1-based) in the target list: the
 // trimmed characters, the date (year, month, day without leading zeros), the
 // time (hour, minute, second likewise), the position, and a random number from
-// 100000 to 999999, each where ticked, in that order. Every part of the date
-// and the time is taken from its own reading of clock.
+// 100000 to 999999, each where ticked, in that order. The date and the time
+// come from one reading of clock, taken only when either is ticked.
 QString BuildAddition(const RenameRule& rule, int position, platform::Clock& clock,
                       platform::RandomSource& random);
 

@@ -126,7 +126,11 @@ TEST_F(PageLoaderTest, WorkersThatCannotStartCountAsFinished) {
     };
     Load(0, noneStart);
     EXPECT_EQ(state.busyCounter.load(), 0) << "the load still ends";
-    EXPECT_EQ(view.names.size(), 20) << "items with their names, pictures left blank";
+    ASSERT_EQ(view.names.size(), 20) << "items with their names, pictures left blank";
+    for (int j = 0; j < 20; ++j) {
+        EXPECT_EQ(qAlpha(view.images[j].pixel(57, 57)), 0) << "no picture of the load before";
+        EXPECT_TRUE(state.thumbCanvases[j]->pictureBytes().isEmpty()) << "nor for the preview";
+    }
 }
 
 TEST_F(PageLoaderTest, UnreadableFilesLeaveBlankTransparentSlots) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -6,6 +8,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <climits>
 
 #include "../converter/fixtures.h"
 #include "../support/qt_print.h"
@@ -198,26 +201,47 @@ TEST(ThumbnailRule, TopLeftColourBecomesTransparent) {
     EXPECT_EQ(icon.pixel(50, 50), qRgba(1, 2, 3, 255));
 }
 
-TEST(ThumbnailSource, ExactLowerCaseExtensionsAreConvertedFirst) {
+// Whether a rendered thumbnail shows the blue test picture at its centre (after a JPEG
+// rendition, nearly blue).
+bool ShowsBlue(const QImage& canvas) {
+    const QRgb centre = canvas.pixel(57, 57);
+    return qRed(centre) < 20 && qGreen(centre) < 20 && qBlue(centre) > 235;
+}
+
+// Which files go through a scratch JPEG: "png" in lower case only, TIFF in any letter
+// case. Either way every row's thumbnail shows its picture.
+TEST(ThumbnailSource, PngInLowerCaseAndTiffInAnyCaseAreConvertedFirst) {
     TestFolder folder, scratch;
     const QByteArray png = Encoded(Solid(8, 8, Qt::blue), "PNG");
-    const QByteArray tiff = Encoded(Solid(8, 8, Qt::blue), "BMP");  // rewritten below
-    folder.write("upper.PNG", png);
-    folder.write("lower.png", png);
-    folder.write("noextension", png);
+    folder.write("made.png", png);
     // A TIFF file made by the converter itself from the PNG.
-    folder.write("scan.tiff", tiff);
-    ASSERT_EQ(varnel::ConvertToTiff(folder.file("lower.png").toStdString(),
-                                    folder.file("scan.tiff").toStdString(), false),
+    ASSERT_EQ(varnel::ConvertToTiff(folder.file("made.png").toStdString(),
+                                    folder.file("made.tif").toStdString(), false),
               varnel::ConvertOk);
-
-    EXPECT_EQ(ReadThumbnailBytes(folder.path(), "upper.PNG", scratch.path()), png)
-        << "capitals: read as it is";
-    EXPECT_EQ(ReadThumbnailBytes(folder.path(), "noextension", scratch.path()), png);
-    for (const char* converted : {"lower.png", "scan.tiff"}) {
-        const QByteArray bytes = ReadThumbnailBytes(folder.path(), converted, scratch.path());
-        ASSERT_GT(bytes.size(), 2) << converted;
-        EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xD8")) << converted << " is a JPEG rendition";
+    QFile tiffFile(folder.file("made.tif"));
+    ASSERT_TRUE(tiffFile.open(QIODevice::ReadOnly));
+    const QByteArray tiff = tiffFile.readAll();
+    struct Case {
+        const char* name;
+        QByteArray content;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"lower.png", png, true},    {"upper.PNG", png, false}, {"mixed.Png", png, false},
+        {"noextension", png, false}, {"scan.tif", tiff, true},  {"scan.tiff", tiff, true},
+        {"SCAN.TIF", tiff, true},    {"SCAN.TIFF", tiff, true}, {"Scan.Tif", tiff, true},
+        {"scan.tIfF", tiff, true},
+    };
+    for (const Case& c : cases) {
+        folder.write(c.name, c.content);
+        EXPECT_EQ(NeedsScratchJpeg(c.name), c.converted) << c.name;
+        const QByteArray bytes = ReadThumbnailBytes(folder.path(), c.name, scratch.path());
+        if (c.converted) {
+            EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xD8")) << c.name << " is a JPEG rendition";
+        } else {
+            EXPECT_EQ(bytes, c.content) << c.name << ": read as it is";
+        }
+        EXPECT_TRUE(ShowsBlue(RenderThumbnail(bytes))) << c.name << " shows";
     }
     EXPECT_TRUE(QDir(scratch.path()).isEmpty()) << "scratch JPEGs are deleted after reading";
     EXPECT_TRUE(ReadThumbnailBytes(folder.path(), "gone.jpg", scratch.path()).isEmpty());
@@ -236,6 +260,60 @@ TEST(ThumbnailSource, LongNamesStillGetAScratchJpeg) {
         const QByteArray bytes = ReadThumbnailBytes(folder.path(), name, scratch.path());
         ASSERT_GT(bytes.size(), 2) << name.size() << " characters";
         EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xD8"));
+        EXPECT_TRUE(QDir(scratch.path()).isEmpty());
+    }
+}
+
+// ScratchJpegName(name) as a second running copy of the program, forked from this
+// one, computes it on this same thread; empty when that copy could not be asked.
+QString ScratchJpegNameInAnotherProcess(const QString& name) {
+    int channel[2];
+    if (::pipe(channel) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const QByteArray answer = ScratchJpegName(name).toUtf8();
+        const bool sent = ::write(channel[1], answer.constData(), answer.size()) == answer.size();
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    QByteArray answer;
+    char buffer[512];
+    for (ssize_t got; child > 0 && (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+        answer.append(buffer, got);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return {};
+    }
+    return QString::fromUtf8(answer);
+}
+
+// Two running copies of the program load a picture of the same name: neither writes
+// over nor deletes the other's scratch JPEG, and names stay within the limit.
+TEST(ThumbnailSource, ScratchNamesAreUniqueToTheProcess) {
+    TestFolder folder, scratch;
+    const QByteArray png = Encoded(Solid(8, 8, Qt::blue), "PNG");
+    const QByteArray othersJpeg = Encoded(Solid(8, 8, Qt::red), "JPEG");
+    for (const QString& name : {QStringLiteral("p.png"), QStringLiteral("SCAN.TIF"),
+                                QString(75, QChar(0x56FE)) + QStringLiteral(".png"),
+                                QString(247, QLatin1Char('a')) + QStringLiteral(".tiff")}) {
+        const QString other = ScratchJpegNameInAnotherProcess(name);
+        ASSERT_FALSE(other.isEmpty()) << "the other copy answered";
+        EXPECT_NE(other, ScratchJpegName(name)) << name.size() << " characters";
+        EXPECT_LE(QFile::encodeName(ScratchJpegName(name)).size(), NAME_MAX);
+        EXPECT_LE(QFile::encodeName(other).size(), NAME_MAX);
+
+        folder.write(name, png);
+        scratch.write(other, othersJpeg);  // the other copy's, between writing and reading it
+        const QByteArray bytes = ReadThumbnailBytes(folder.path(), name, scratch.path());
+        EXPECT_TRUE(ShowsBlue(RenderThumbnail(bytes))) << "our own picture";
+        QFile left(scratch.file(other));
+        ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << "the other copy's file is still there";
+        EXPECT_EQ(left.readAll(), othersJpeg) << "and unchanged";
+        left.remove();
         EXPECT_TRUE(QDir(scratch.path()).isEmpty());
     }
 }

@@ -64,7 +64,9 @@ TEST_F(FileActionsTest, CopyUnchosenFiles) {
     EXPECT_EQ(host.chosen.size(), 2);
 }
 
-TEST_F(FileActionsTest, MoveEmptiesTheChosenListInBothModes) {
+// A move of the chosen files empties the chosen list; a move of the unchosen ones
+// leaves the choice on the files that stayed.
+TEST_F(FileActionsTest, MoveEmptiesTheChosenListOnlyWhenTheChosenFilesMoved) {
     for (const bool unchosen : {false, true}) {
         SCOPED_TRACE(unchosen ? "unchosen" : "chosen");
         TestFolder destination;
@@ -79,8 +81,13 @@ TEST_F(FileActionsTest, MoveEmptiesTheChosenListInBothModes) {
         const QString label = unchosen ? "未选文件" : "已选文件";
         EXPECT_EQ(dialogs.browserTitles.last(), "选择要移动 " + label + " 的文件夹");
         EXPECT_EQ(Messages(), QStringList{"移动 " + label + " 完成！"});
-        EXPECT_TRUE(host.chosen.isEmpty());
-        EXPECT_EQ(host.log, QStringList{"clear"});
+        if (unchosen) {
+            EXPECT_EQ(host.chosen, QStringList({"c.png", "a.jpg"}));
+            EXPECT_FALSE(host.log.contains("clear"));
+        } else {
+            EXPECT_TRUE(host.chosen.isEmpty());
+            EXPECT_EQ(host.log, QStringList{"clear"});
+        }
         const QStringList moved = unchosen ? QStringList{"b.jpg"} : QStringList{"a.jpg", "c.png"};
         const QStringList kept = unchosen ? QStringList{"a.jpg", "c.png"} : QStringList{"b.jpg"};
         EXPECT_EQ(NamesIn(source.path()), kept);

@@ -151,17 +151,81 @@ TEST_F(MainWindowOperationsTest, ButtonsCopyMoveAndDelete) {
     ui.moveButton->click();
     EXPECT_EQ(NamesIn(folder.path()), QStringList({"f00.jpg", "f01.jpg"}));
     EXPECT_EQ(NamesIn(elsewhere.path()).size(), 4);
-    EXPECT_TRUE(window.ChosenNames().isEmpty());
-    EXPECT_EQ(ui.chosenList->headerItem()->text(0), "名称");
+    EXPECT_EQ(window.ChosenNames(), QStringList({"f00.jpg", "f01.jpg"}));
     EXPECT_EQ(GridTexts().size(), 4) << "the grid is not refreshed";
 
+    ui.unchosenCheck->setChecked(false);
     dialogs.messageAnswers = {MessageAnswer::Ok};
     ui.deleteButton->click();
     EXPECT_TRUE(NamesIn(folder.path()).isEmpty());
     QStringList texts;
     for (const auto& m : dialogs.shownMessages) texts << m.text;
     EXPECT_EQ(texts, QStringList({"另存 已选文件 完成！", "移动 未选文件 完成！",
-                                  "确定删除所有 未选文件 吗？", "删除已完成！"}));
+                                  "确定删除所有 已选文件 吗？", "删除已完成！"}));
+}
+
+// The user keeps two files and moves every other one away; the delete that follows
+// in the same mode must still spare the two kept files.
+TEST_F(MainWindowOperationsTest, MovingTheUnchosenFilesKeepsTheChoice) {
+    StartOpening(4);
+    WaitIdle();
+    Tick(0);
+    Tick(1);
+    ui.unchosenCheck->setChecked(true);
+    dialogs.folderAnswers = {elsewhere.path()};
+    ui.moveButton->click();
+    EXPECT_EQ(NamesIn(elsewhere.path()), QStringList({"f02.jpg", "f03.jpg"}));
+    EXPECT_EQ(window.ChosenNames(), QStringList({"f00.jpg", "f01.jpg"}));
+    EXPECT_EQ(ui.chosenList->headerItem()->text(0), "名称 (2)");
+    EXPECT_EQ(GridTicked(), QStringList({"f00.jpg", "f01.jpg"}));
+
+    dialogs.messageAnswers = {MessageAnswer::Ok};
+    ui.deleteButton->click();
+    EXPECT_EQ(NamesIn(folder.path()), QStringList({"f00.jpg", "f01.jpg"}));
+    EXPECT_EQ(dialogs.shownMessages.back().text, "没有要删除的文件！");
+}
+
+// Wherever the chosen list is emptied, the grid's ticks go with it: what is ticked
+// is always what is chosen, so the next tick starts a new choice.
+TEST_F(MainWindowOperationsTest, EmptyingTheChosenListUnticksTheGrid) {
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        QStringList left;  // in the folder afterwards
+    };
+    const Case cases[] = {
+        {"move of the chosen files",
+         [this] {
+             dialogs.folderAnswers = {elsewhere.path()};
+             ui.moveButton->click();
+         },
+         {"f02.jpg", "f03.jpg"}},
+        {"delete of the chosen files",
+         [this] {
+             dialogs.messageAnswers = {MessageAnswer::Ok};
+             ui.deleteButton->click();
+         },
+         {"f02.jpg", "f03.jpg"}},
+        {"the folder opened again",
+         [this] { window.OpenFolder(); },
+         {"f00.jpg", "f01.jpg", "f02.jpg", "f03.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : NamesIn(elsewhere.path())) QFile::remove(elsewhere.file(name));
+        StartOpening(4);
+        WaitIdle();
+        Tick(0);
+        Tick(1);
+        c.run();
+        EXPECT_TRUE(window.ChosenNames().isEmpty());
+        EXPECT_EQ(ui.chosenList->headerItem()->text(0), "名称");
+        EXPECT_TRUE(GridTicked().isEmpty()) << GridTicked().join(' ').toStdString();
+        EXPECT_EQ(NamesIn(folder.path()), c.left);
+        WaitIdle();
+        Tick(3);
+        EXPECT_EQ(window.ChosenNames(), QStringList{"f03.jpg"});
+    }
 }
 
 }  // namespace

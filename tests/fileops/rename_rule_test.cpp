@@ -180,22 +180,34 @@ INSTANTIATE_TEST_SUITE_P(
                  {2026, 3, 5, 9, 5, 7},
                  {"photo.jpg"}}));
 
-TEST(RenameRule, EachDateAndTimePartReadsTheClockAnew) {
-    platform::ScriptedClock clock;
-    // A clock read across midnight: every part comes from its own reading.
-    clock.readings = {{2026, 12, 31, 23, 59, 59}, {2027, 1, 1, 0, 0, 0}, {2027, 1, 2, 0, 0, 0},
-                      {2027, 1, 2, 4, 0, 0},      {2027, 1, 2, 4, 5, 0}, {2027, 1, 2, 4, 5, 6}};
-    platform::ScriptedRandom random;
-    const QString addition =
-        fileops::BuildAddition(Ticked(true, true, false, false), 1, clock, random);
-    EXPECT_EQ(addition,
-              "2026"
-              "1"
-              "2"
-              "4"
-              "5"
-              "6");
-    EXPECT_EQ(clock.nowCalls, 6);
+// A clock that moves on at every reading, across a second, a minute, an hour and
+// a day: each name's date and time are one moment, the next name's the next one.
+TEST(RenameRule, DateAndTimeOfOneNameComeFromOneReading) {
+    struct Case {
+        const char* what;
+        bool date, time;
+        QStringList additions;  // for positions 1 and 2
+        int readings;
+    };
+    const Case cases[] = {
+        {"date and time", true, true, {"20261231235959", "202711000"}, 2},
+        {"date alone", true, false, {"20261231", "202711"}, 2},
+        {"time alone", false, true, {"235959", "000"}, 2},
+        {"neither", false, false, {"", ""}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ScriptedClock clock;
+        clock.readings = {{2026, 12, 31, 23, 59, 59}, {2027, 1, 1, 0, 0, 0}, {2027, 1, 1, 0, 0, 1},
+                          {2027, 1, 1, 0, 0, 2},      {2027, 1, 1, 0, 0, 3}, {2027, 1, 1, 0, 0, 4}};
+        platform::ScriptedRandom random;
+        const RenameRule rule = Ticked(c.date, c.time, false, false);
+        QStringList additions;
+        for (int position : {1, 2})
+            additions << fileops::BuildAddition(rule, position, clock, random);
+        EXPECT_EQ(additions, c.additions);
+        EXPECT_EQ(clock.nowCalls, c.readings);
+    }
 }
 
 TEST(RenameRule, RandomRangesAreTheSpecifiedOnes) {

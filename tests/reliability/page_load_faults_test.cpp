@@ -23,6 +23,7 @@
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
 #include "browser/page_loader.h"
+#include "browser/thumbnail_source.h"
 #include "converter/faulty_output_files.h"
 #include "snapshot.h"
 
@@ -97,7 +98,8 @@ struct Page {
     // Whether a converter step's path is the temporary file of the scratch JPEG for the
     // file of this raw name.
     bool isScratchOf(const QByteArray& name, const std::string& path) const {
-        const QByteArray prefix = QFile::encodeName(scratch) + "/." + name + "_temp.jpg.";
+        const QByteArray prefix = QFile::encodeName(scratch) + "/." +
+                                  QFile::encodeName(ScratchJpegName(QFile::decodeName(name))) + ".";
         return QByteArray::fromStdString(path).startsWith(prefix);
     }
     // Makes the converter's step fail with error on the scratch JPEG of the file of this name.
@@ -218,7 +220,7 @@ std::vector<PageRow> PageRows() {
         {"ScratchNameTakenByAFolderAtTheLastMoment", "b.png",
          [](Page& page, const QByteArray& path) {
              WriteRaw(path, Plain(40, QColor(0, 0, 200), "PNG"));
-             const QString scratchJpeg = page.scratch + "/b.png_temp.jpg";
+             const QString scratchJpeg = page.scratch + "/" + ScratchJpegName("b.png");
              page.external.insert(page.rel(scratchJpeg) + "/");
              page.outputs.before = [&page,
                                     scratchJpeg](const varnel::FaultyOutputFiles::Call& call) {
@@ -231,7 +233,7 @@ std::vector<PageRow> PageRows() {
         {"StaleScratchFileAndAWriteError", "b.png",
          [scratchFault](Page& page, const QByteArray& path) {
              // A scratch JPEG of another picture is left from before; this one's fails.
-             WriteRaw(QFile::encodeName(page.scratch) + "/b.png_temp.jpg",
+             WriteRaw(QFile::encodeName(page.scratch + "/" + ScratchJpegName("b.png")),
                       Plain(40, QColor(200, 0, 0), "JPEG"));
              scratchFault(OutputStep::WriteAt, EIO)(page, path);
          },
