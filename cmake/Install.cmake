@@ -52,9 +52,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(NOT VARNEL_CONVERTER_ONLY)
-  # Qt's window-system plugins are loaded at run time, so shlibdeps cannot see
-  # them; the interface needs a Chinese font and the web links a browser opener.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  # Qt's window-system plugins and its translations are loaded at run time, so
+  # shlibdeps cannot see them; the interface needs a Chinese font and the web
+  # links a browser opener.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, xdg-utils")
 endif()
 include(CPack)
