@@ -9,11 +9,37 @@ set(VARNEL_DATA ${PROJECT_SOURCE_DIR}/data)
 # varnel-convert --version
 target_compile_definitions(varnel_convert_cli PRIVATE VARNEL_VERSION="${PROJECT_VERSION}")
 
+# Manual pages and the changelog are installed compressed with gzip -9n (no
+# name or time stamp inside), as Debian's policy asks; the copyright file and
+# the changelog go where Debian looks for them.
+find_program(VARNEL_GZIP gzip REQUIRED)
+set(VARNEL_DOC_BUILD ${PROJECT_BINARY_DIR}/doc)
+set(VARNEL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/varnel)
+configure_file(${VARNEL_DATA}/changelog.in ${VARNEL_DOC_BUILD}/changelog @ONLY)
+set(VARNEL_COMPRESSED "")
+function(varnel_compressed source name)
+  set(output ${VARNEL_DOC_BUILD}/${name}.gz)
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${source} ${VARNEL_DOC_BUILD}/${name}
+                     COMMAND ${VARNEL_GZIP} -9nf ${VARNEL_DOC_BUILD}/${name}
+                     DEPENDS ${source} VERBATIM)
+  set(VARNEL_COMPRESSED ${VARNEL_COMPRESSED} ${output} PARENT_SCOPE)
+endfunction()
+varnel_compressed(${VARNEL_DATA}/varnel-convert.1 varnel-convert.1)
+varnel_compressed(${VARNEL_DOC_BUILD}/changelog changelog)
+if(NOT VARNEL_CONVERTER_ONLY)
+  varnel_compressed(${VARNEL_DATA}/varnel.1 varnel.1)
+endif()
+add_custom_target(varnel_docs ALL DEPENDS ${VARNEL_COMPRESSED})
+
 install(TARGETS varnel-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${VARNEL_DATA}/varnel-convert.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${VARNEL_DOC_BUILD}/varnel-convert.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${VARNEL_DATA}/copyright ${VARNEL_DOC_BUILD}/changelog.gz
+        DESTINATION ${VARNEL_DOC_DIR})
 
 if(NOT VARNEL_CONVERTER_ONLY)
   install(TARGETS varnel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${VARNEL_DOC_BUILD}/varnel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${VARNEL_DATA}/${VARNEL_APP_ID}.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${VARNEL_DATA}/${VARNEL_APP_ID}.metainfo.xml
@@ -35,6 +61,16 @@ add_test(NAME install_tree
                  $<IF:$<BOOL:${VARNEL_CONVERTER_ONLY}>,converter-only,full>)
 set_tests_properties(install_tree PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 
+# The Debian package: its contents, and lintian's verdict where it is installed
+# (packages come from ordinary builds, so sanitizer builds leave it out).
+if(NOT VARNEL_SANITIZE AND NOT VARNEL_TSAN)
+  add_test(NAME debian_package
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/install/package_test.sh
+                   ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}
+                   $<IF:$<BOOL:${VARNEL_CONVERTER_ONLY}>,converter-only,full>)
+  set_tests_properties(debian_package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+endif()
+
 # cpack -G DEB: a package for Debian 12 whose library dependencies are read
 # from the binaries (dpkg-shlibdeps).
 set(CPACK_PACKAGE_NAME varnel)
@@ -42,9 +78,9 @@ set(CPACK_PACKAGE_VENDOR "Varnel软件工作室")
 set(CPACK_PACKAGE_CONTACT "Varnel <support@varnel.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch picture tool with a Chinese interface")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Shows the pictures of a folder as a paged grid of thumbnails and renames, converts,\n\
-resizes, copies, moves or deletes the chosen ones in one go. Includes varnel-convert,\n\
-a command-line picture converter.")
+    "Shows the pictures of a folder as a paged grid of thumbnails and renames,\n\
+converts, resizes, copies, moves or deletes the chosen ones in one go.\n\
+Includes varnel-convert, a command-line picture converter.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "http://www.varnel.example/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -52,9 +88,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(NOT VARNEL_CONVERTER_ONLY)
-  # Qt's window-system plugins are loaded at run time, so shlibdeps cannot see
-  # them; the interface needs a Chinese font and the web links a browser opener.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  # Qt's window-system plugins and its translations are loaded at run time, so
+  # shlibdeps cannot see them; the interface needs a Chinese font and the web
+  # links a browser opener.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, xdg-utils")
 endif()
 include(CPack)

@@ -1,12 +1,9 @@
 #include <QApplication>
-#include <QFont>
-#include <QGuiApplication>
 #include <cstdio>
-#include <cstdlib>
 
-#include "about/app_icon.h"
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "app/program_set_up.h"
 
 namespace {
 
@@ -29,12 +26,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("varnel"));
-    QApplication::setDesktopFileName(QStringLiteral("example.varnel.Varnel"));
-    QApplication::setWindowIcon(about::ApplicationIcon());
-    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-    font.setPixelSize(12);
-    QApplication::setFont(font);
+    const ProgramSetUp setUp;
 
     AppState state;
     auto* window = new MainWindow(state);

@@ -18,6 +18,7 @@
 #include "fileops/file_actions.h"
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
+#include "platform/qt_boxes.h"
 #include "ui_main_window.h"
 
 MainWindow::MainWindow(AppState& state, QWidget* parent)
@@ -103,6 +104,7 @@ void MainWindow::onCreated() {
     QString documents = platform::DocumentsFolder();
     if (!documents.isEmpty() && !documents.endsWith(QLatin1Char('/'))) documents += u'/';
     ui_->folderEdit->setText(documents);
+    platform::SetBrowsedFolder(QString());  // the folder browser opens at home until then
     createCanvases();
 }
 

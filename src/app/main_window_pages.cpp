@@ -10,6 +10,7 @@
 #include "core/qt_text.h"
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
+#include "platform/qt_boxes.h"
 #include "ui_main_window.h"
 
 void MainWindow::chooseFolder() {
@@ -31,6 +32,7 @@ void MainWindow::OpenFolder() {
         return;
     }
     state_.currentFolder = core::WithoutTrailingSlash(typed);
+    platform::SetBrowsedFolder(state_.currentFolder);
     state_.folderFiles = ListFolderImages(state_.currentFolder, ListAll, {});
     state_.pageCount = static_cast<int>((state_.folderFiles.size() + 19) / 20);
     clearChosenList();

@@ -1,10 +1,13 @@
 #include "app/scratch_folder.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "platform/file_system.h"
 
 namespace {
+
+constexpr int kBuildFolderLevels = 2;
 
 bool EnsureFolder(const QString& path) {
     if (platform::CanEnterDirectory(path)) return true;
@@ -13,12 +16,24 @@ bool EnsureFolder(const QString& path) {
 
 }  // namespace
 
-QString PrepareScratchFolder(const QString& programFolder, const QString& fallbackBase) {
-    const QString preferred = programFolder + QStringLiteral("/temp");
-    if (EnsureFolder(preferred)) return preferred;
-    if (!fallbackBase.isEmpty()) {
-        const QString fallback = fallbackBase + QStringLiteral("/temp");
-        if (EnsureFolder(fallback)) return fallback;
+bool IsBuildFolder(const QString& programFolder) {
+    if (programFolder.isEmpty()) return false;
+    QDir folder(programFolder);
+    for (int level = 0; level <= kBuildFolderLevels; ++level) {
+        if (QFileInfo(folder.filePath(QStringLiteral("CMakeCache.txt"))).isFile()) return true;
+        if (!folder.cdUp()) break;
     }
-    return preferred;
+    return false;
+}
+
+QString PrepareScratchFolder(const QString& programFolder, const QString& cacheFolder) {
+    const QString cached = cacheFolder + QStringLiteral("/temp");
+    if (IsBuildFolder(programFolder)) {
+        const QString beside = programFolder + QStringLiteral("/temp");
+        if (EnsureFolder(beside)) return beside;
+        if (!cacheFolder.isEmpty() && EnsureFolder(cached)) return cached;
+        return beside;
+    }
+    EnsureFolder(cached);
+    return cached;
 }

@@ -31,6 +31,10 @@ RenameWindow::RenameWindow(BatchHost& host, QWidget* parent)
     bar.setGeometry(label);
     bar.hide();
 
+    // The extension is used exactly as typed: no completion from the entries,
+    // which are only offered for choosing.
+    ui_->extensionCombo->setCompleter(nullptr);
+
     connect(ui_->charsEdit, &QLineEdit::textChanged, this,
             [this] { ui_->charsCheck->setChecked(true); });
     connect(ui_->renameApplyButton, &QPushButton::clicked, this, &RenameWindow::ApplyRename);

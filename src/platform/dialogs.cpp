@@ -2,10 +2,9 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPushButton>
 
 #include "core/qt_text.h"
-#include "platform/file_system.h"
+#include "platform/qt_boxes.h"
 
 namespace platform {
 namespace {
@@ -13,24 +12,8 @@ namespace {
 class QtDialogs final : public Dialogs {
   public:
     MessageAnswer message(QWidget* owner, const MessageRequest& request) override {
-        QMessageBox box(owner);
-        box.setWindowModality(Qt::ApplicationModal);
-        box.setWindowTitle(request.caption);
-        box.setText(request.text);
-        box.setIcon(request.icon == MessageIcon::Exclamation ? QMessageBox::Warning
-                                                             : QMessageBox::NoIcon);
-        switch (request.buttons) {
-            case MessageButtons::Ok:
-                box.setStandardButtons(QMessageBox::Ok);
-                break;
-            case MessageButtons::OkCancel:
-                box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-                break;
-            case MessageButtons::YesNo:
-                box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-                break;
-        }
-        switch (box.exec()) {
+        const auto box = CreateMessageBox(owner, request);
+        switch (box->exec()) {
             case QMessageBox::Ok:
                 return MessageAnswer::Ok;
             case QMessageBox::Cancel:
@@ -45,8 +28,10 @@ class QtDialogs final : public Dialogs {
     }
 
     QString browseFolder(QWidget* owner, const QString& title) override {
-        const QString chosen = QFileDialog::getExistingDirectory(owner, title);
-        return chosen.isEmpty() ? QString() : core::WithoutTrailingSlash(chosen);
+        const auto browser = CreateFolderBrowser(owner, title, FolderBrowserStart());
+        if (browser->exec() != QDialog::Accepted) return QString();
+        const QStringList chosen = browser->selectedFiles();
+        return chosen.isEmpty() ? QString() : core::WithoutTrailingSlash(chosen.first());
     }
 };
 

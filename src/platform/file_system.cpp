@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStandardPaths>
 
 #include "core/qt_text.h"
+#include "platform/user_dirs.h"
 
 namespace platform {
 
@@ -28,12 +30,34 @@ QString SystemTempFolder() {
     return core::WithoutTrailingSlash(folder);
 }
 
+namespace {
+
+QString HomeFolder() {
+    return core::WithoutTrailingSlash(QDir::homePath());
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else the
+// fallback under the home folder.
+QString BaseFolder(const char* variable, const QString& underHome) {
+    const QString folder = qEnvironmentVariable(variable);
+    if (folder.startsWith(u'/')) return core::WithoutTrailingSlash(QDir::cleanPath(folder));
+    return QDir::cleanPath(HomeFolder() + u'/' + underHome);
+}
+
+}  // namespace
+
 QString DocumentsFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString home = HomeFolder();
+    QFile file(BaseFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) +
+               QStringLiteral("/user-dirs.dirs"));
+    if (!file.open(QIODevice::ReadOnly)) return home;
+    const QString documents = UserDirFromConfig(QString::fromUtf8(file.readAll()),
+                                                QStringLiteral("XDG_DOCUMENTS_DIR"), home);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : home;
 }
 
 QString CacheFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return BaseFolder("XDG_CACHE_HOME", QStringLiteral(".cache")) + QStringLiteral("/varnel");
 }
 
 QRect DesktopWorkArea() {

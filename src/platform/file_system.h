@@ -14,10 +14,14 @@ QString ProgramFolder();
 // The system's temporary folder (TMPDIR, else /tmp), without a trailing "/".
 QString SystemTempFolder();
 
-// The user's documents folder (not created when missing); empty when unknown.
+// The user's documents folder as the desktop names it: XDG_DOCUMENTS_DIR of
+// user-dirs.dirs in $XDG_CONFIG_HOME (~/.config when that is unset or not an
+// absolute path); the home folder when the file names none or the folder it
+// names does not exist. Never created; without a trailing "/".
 QString DocumentsFolder();
 
-// The user's cache folder for this program (used when the program folder is read-only).
+// This program's folder in the user's cache: $XDG_CACHE_HOME/varnel, or
+// ~/.cache/varnel when that is unset or not an absolute path. Not created.
 QString CacheFolder();
 
 // The desktop work area: the primary screen's available geometry.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "platform/qt_boxes.h"
 
 namespace platform {
 
@@ -17,6 +18,7 @@ class ScriptedDialogs final : public Dialogs {
   public:
     std::vector<MessageRequest> shownMessages;
     QStringList browserTitles;
+    QStringList browserStartFolders;  // where the real browser would have opened
     std::deque<MessageAnswer> messageAnswers;
     std::deque<QString> folderAnswers;
     std::function<void(const MessageRequest&)> onMessage;
@@ -32,6 +34,7 @@ class ScriptedDialogs final : public Dialogs {
 
     QString browseFolder(QWidget*, const QString& title) override {
         browserTitles.push_back(title);
+        browserStartFolders.push_back(FolderBrowserStart());
         if (folderAnswers.empty()) return QString();
         QString answer = folderAnswers.front();
         folderAnswers.pop_front();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QTest>
 #include <chrono>
@@ -136,6 +137,13 @@ TEST_F(BrowseWindowTest, FolderErrorsAndBusyRefusal) {
     ui.folderEdit->setText(QStringLiteral(" \u3000 "));
     QTest::keyClick(ui.folderEdit, Qt::Key_Return);
     EXPECT_EQ(dialogs.shownMessages.size(), 2u);
+}
+
+TEST_F(BrowseWindowTest, FolderBrowserOpensInTheBrowsedFolderElseHome) {
+    ui.openFolderButton->click();  // nothing browsed yet; cancelled
+    Open(1);
+    ui.openFolderButton->click();
+    EXPECT_EQ(dialogs.browserStartFolders, QStringList({QDir::homePath(), folder.path()}));
 }
 
 TEST_F(BrowseWindowTest, TicksSurvivePagingWithoutDuplicates) {

@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 
 #include "../support/qt_print.h"
+#include "../support/scoped_env.h"
+#include "../support/temp_dir.h"
 #include "platform/scripted_dialogs.h"
 #include "ui_main_window.h"
 
@@ -89,6 +91,26 @@ TEST_F(MainWindowTest, CreatedStepPreparesStateAndProposesDocuments) {
     const QString proposed = window.form().folderEdit->text();
     EXPECT_TRUE(proposed.isEmpty() || proposed.endsWith('/')) << proposed.toStdString();
     EXPECT_FALSE(state.scratchFolder.isEmpty());
+}
+
+TEST(MainWindowStart, ProposesTheDesktopsDocumentsFolderElseHome) {
+    platform::ScriptedDialogs dialogs;
+    platform::ScopedDialogs installed{dialogs};
+    TestFolder home;
+    ScopedEnv homeVariable("HOME", home.path().toUtf8());
+    ScopedEnv configVariable("XDG_CONFIG_HOME", std::nullopt);
+    home.mkdir(".config");
+    home.write(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/文档\"\n");
+    home.mkdir("Documents");
+    {
+        AppState state;
+        MainWindow window{state};
+        EXPECT_EQ(window.form().folderEdit->text(), home.path() + "/") << "文档 does not exist";
+    }
+    home.mkdir("文档");
+    AppState state;
+    MainWindow window{state};
+    EXPECT_EQ(window.form().folderEdit->text(), home.file("文档") + "/");
 }
 
 TEST_F(MainWindowTest, CancelledQuitChangesNothing) {

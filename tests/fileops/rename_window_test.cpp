@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 
 #include "../support/qt_print.h"
@@ -99,6 +100,36 @@ TEST_F(RenameWindowTest, TypingTicksTheCharactersBox) {
     Ui::RenameWindow& ui = window.form();
     QTest::keyClicks(ui.charsEdit, "x");
     EXPECT_TRUE(ui.charsCheck->isChecked());
+}
+
+// The extension box takes what is typed, letter for letter; its entries are
+// only offered, never completed into the text nor added to by Enter.
+TEST_F(RenameWindowTest, ExtensionBoxKeepsTheTypedText) {
+    for (const QString typed : {"b", "j", "Png", "JPG", "jpe", "tiff", "Tif"}) {
+        SCOPED_TRACE(typed.toStdString());
+        fileops::RenameWindow window(host);
+        Ui::RenameWindow& ui = window.form();
+        window.show();
+        QApplication::setActiveWindow(&window);  // completion works in the focused box only
+        ui.extensionCombo->setFocus();
+        QTest::keyClicks(ui.extensionCombo, typed);
+        EXPECT_EQ(ui.extensionCombo->currentText(), typed);
+        QTest::keyClick(ui.extensionCombo, Qt::Key_Return);
+        EXPECT_EQ(ui.extensionCombo->currentText(), typed) << "after Enter";
+        EXPECT_EQ(ui.extensionCombo->count(), 6) << "nothing added to the entries";
+    }
+}
+
+TEST_F(RenameWindowTest, TypedExtensionIsAppendedAsTyped) {
+    fileops::RenameWindow window(host);
+    Ui::RenameWindow& ui = window.form();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ui.extensionCombo->setFocus();
+    QTest::keyClicks(ui.extensionCombo, "b");
+    dialogs.messageAnswers = {MessageAnswer::Ok};
+    ui.renameApplyButton->click();
+    EXPECT_EQ(NamesIn(folder.path()), QStringList({"a.jpgb", "b.jpg", "c.pngb"}));
 }
 
 TEST_F(RenameWindowTest, EmptyRuleIsRefusedBeforeAnythingElse) {

@@ -18,10 +18,24 @@ need_file() { [ -f "$prefix/$1" ] || fail "missing $1"; }
 # Width and height of a PNG file, from its header.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3*256+$4 "x" $7*256+$8}'; }
 
+# A gzip file made with -9n: whole, and with neither a name nor a time stamp.
+need_gzip() {
+  need_file "$1"
+  [ -f "$prefix/$1" ] || return 0
+  gzip -t "$prefix/$1" || fail "$1 is not a whole gzip file"
+  local flags mtime
+  read -r flags mtime < <(od -An -tu1 -j3 -N5 "$prefix/$1" | awk '{print $1, $2+$3+$4+$5}')
+  [ $((flags & 8)) -eq 0 ] && [ "$mtime" -eq 0 ] || fail "$1 keeps a name or time stamp"
+}
+
 need_file bin/varnel-convert
-need_file share/man/man1/varnel-convert.1
+need_gzip share/man/man1/varnel-convert.1.gz
+need_file share/doc/varnel/copyright
+need_gzip share/doc/varnel/changelog.gz
+[ ! -e "$prefix/share/man/man1/varnel-convert.1" ] || fail "uncompressed manual page"
 if [ "$kind" = full ]; then
   [ -x "$prefix/bin/varnel" ] || fail "missing bin/varnel"
+  need_gzip share/man/man1/varnel.1.gz
   need_file "share/applications/$id.desktop"
   need_file "share/metainfo/$id.metainfo.xml"
   need_file "share/icons/hicolor/scalable/apps/$id.svg"
