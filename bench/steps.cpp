@@ -47,8 +47,11 @@ int main(int argc, char** argv) {
                 info.absoluteFilePath().toStdString(),
                 (output + conversion::RouteForName(info.fileName()).outputName).toStdString());
         }
+        varnel::BatchSettings settings;
+        // As in the window: the files are converted on a worker thread while the caller waits.
+        settings.idle = [] {};
         varnel::RunBatchInOrder(
-            varnel::BatchJobOrder(jobs), 1,
+            varnel::BatchJobOrder(jobs), settings,
             [&](std::size_t i) {
                 const QFileInfo info(sources.at(static_cast<int>(i)));
                 const conversion::ResizeJob job{info.absoluteFilePath(), info.fileName(), output,
@@ -59,9 +62,7 @@ int main(int argc, char** argv) {
                 if (ok == 1) return;
                 std::fprintf(stderr, "%s: failed\n", qPrintable(sources.at(static_cast<int>(i))));
                 ++failures;
-            },
-            // As in the window: the files are converted on a worker thread while the caller waits.
-            [] {});
+            });
     } else {
         for (const QString& source : args.mid(1)) {
             const QFileInfo info(source);

@@ -1,14 +1,13 @@
 #include "browser/page_loader.h"
 
 #include <QColor>
+#include <QFile>
 #include <system_error>
 
 #include "browser/thumbnail_source.h"
 #include "converter/freed_memory.h"
-
-std::thread StartThread(std::function<void()> body) {
-    return std::thread(std::move(body));
-}
+#include "converter/picture_size.h"
+#include "core/qt_text.h"
 
 QString PageLabelText(int currentPage, int pageCount) {
     return QStringLiteral("当前页：%1 / %2").arg(currentPage + 1).arg(pageCount);
@@ -31,7 +30,12 @@ QImage WithTopLeftTransparent(const QImage& rendered) {
     return image;
 }
 
-void ThumbnailWorker(PageState& state, const QStringList& pageNames) {
+std::uint64_t ThumbnailWorkingBytes(const QString& folder, const QString& name) {
+    return varnel::PictureWorkingBytes(
+        QFile::encodeName(core::JoinPath(folder, name)).toStdString(), 2);
+}
+
+void ThumbnailWorker(PageState& state, const QStringList& pageNames, varnel::MemoryBudget& memory) {
     for (;;) {
         if (state.nextItemIndex.load() >= state.pageItemCount) break;
         int n = 0;
@@ -40,14 +44,18 @@ void ThumbnailWorker(PageState& state, const QStringList& pageNames) {
             n = ++state.nextItemIndex;
         }
         if (n > state.pageItemCount) break;
+        const QString& name = pageNames.at(n - 1);
+        const varnel::MemoryBudget::Admission admitted =
+            memory.Admit(ThumbnailWorkingBytes(state.currentFolder, name));
         state.thumbCanvases[n - 1]->setPicture(
-            ReadThumbnailBytes(state.currentFolder, pageNames.at(n - 1), state.scratchFolder));
+            ReadThumbnailBytes(state.currentFolder, name, state.scratchFolder));
     }
     std::lock_guard guard(*state.loaderLock);
     ++state.busyCounter;
 }
 
-void LoadPage(PageState& state, PageView& view, const ThreadStarter& startThread) {
+void LoadPage(PageState& state, PageView& view, const varnel::ThreadStarter& startThread,
+              varnel::MemoryBudget& memory) {
     view.BeginLoad(PageLabelText(state.currentPage, state.pageCount));
     QStringList pageNames;
     {
@@ -65,7 +73,8 @@ void LoadPage(PageState& state, PageView& view, const ThreadStarter& startThread
     state.loaderLock.emplace();
     for (auto& worker : state.workerThreads) {
         try {
-            worker = startThread([&state, &pageNames] { ThumbnailWorker(state, pageNames); });
+            worker = startThread(
+                [&state, &pageNames, &memory] { ThumbnailWorker(state, pageNames, memory); });
         } catch (const std::system_error&) {
             std::lock_guard guard(*state.loaderLock);
             ++state.busyCounter;  // a worker that never ran has finished

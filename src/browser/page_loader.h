@@ -3,11 +3,14 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include "browser/page_state.h"
+#include "converter/memory_budget.h"
+#include "converter/thread_start.h"
 
 // The controls a page load changes. LoadPage calls these on the loader thread;
 // the window's implementation carries each out on the UI thread and returns when
@@ -28,10 +31,6 @@ class PageView {
     virtual void Finish() = 0;
 };
 
-// Starts one thread running body; may throw std::system_error like std::thread.
-using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
-std::thread StartThread(std::function<void()> body);
-
 // The page label text: "当前页：" + (currentPage + 1) + " / " + pageCount.
 QString PageLabelText(int currentPage, int pageCount);
 // The status text: "...正在载入第" + (currentPage + 1) + "页" + count + "张图片...".
@@ -47,10 +46,20 @@ QImage WithTopLeftTransparent(const QImage& rendered);
 // 0 when the view is filled. A worker that cannot be started counts as ended at
 // once. The page's names are read from folderFiles once, under folderFilesLock;
 // FillPage gets them as they were then (the window takes a rename made since
-// from folderFiles when it fills the grid). Runs on the loader
-// thread; the workers are joined before it returns.
-void LoadPage(PageState& state, PageView& view, const ThreadStarter& startThread = StartThread);
+// from folderFiles when it fills the grid). A file is rendered only once memory
+// admits its picture (ThumbnailWorkingBytes), so a page of large pictures waits
+// rather than exhausting memory. Runs on the loader thread; the workers are
+// joined before it returns.
+void LoadPage(PageState& state, PageView& view,
+              const varnel::ThreadStarter& startThread = varnel::StartThread,
+              varnel::MemoryBudget& memory = varnel::MemoryBudget::System());
 
 // The body of one worker: claims page positions under loaderLock until none is
-// left, rendering each position's file (pageNames, in page order) into its canvas.
-void ThumbnailWorker(PageState& state, const QStringList& pageNames);
+// left, rendering each position's file (pageNames, in page order) into its canvas
+// once memory admits it.
+void ThumbnailWorker(PageState& state, const QStringList& pageNames, varnel::MemoryBudget& memory);
+
+// The working memory rendering file name of folder is estimated to take: the
+// decoded picture and a copy of its size (the converter's picture and scratch
+// JPEG, or the decoded picture and its reduction).
+std::uint64_t ThumbnailWorkingBytes(const QString& folder, const QString& name);

@@ -11,6 +11,7 @@
 
 #include "browser/batch_host.h"
 #include "converter/batch_order.h"
+#include "converter/picture_size.h"
 #include "platform/dialogs.h"
 #include "platform/file_ops.h"
 
@@ -122,8 +123,21 @@ QList<FileFailure> RunFilesInOrder(const QStringList& names,
     std::vector<FileResult> results(jobs.size());
     QList<FileFailure> failures;
     const RunInputBlock block;
+    varnel::BatchSettings settings;
+    settings.workers = varnel::DefaultWorkerCount();
+    // Windows repaint while the files are converted; what the user does waits for the end.
+    settings.idle = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    // The decoded picture and the copy a step makes of it (a converted or resized picture).
+    settings.estimate = [&](std::size_t i) {
+        return varnel::PictureWorkingBytes(jobs[i].first, 2);
+    };
+    settings.failed = [&](std::size_t i, const varnel::JobError& error) {
+        results[i] = FileResult::Failure(error.outOfMemory ? QStringLiteral("内存不足")
+                                                           : QStringLiteral("转换失败"));
+        return 0;
+    };
     varnel::RunBatchInOrder(
-        varnel::BatchJobOrder(jobs), varnel::DefaultWorkerCount(),
+        varnel::BatchJobOrder(jobs), settings,
         [&](std::size_t i) {
             results[i] = step(static_cast<int>(i));
             return 0;
@@ -131,9 +145,7 @@ QList<FileFailure> RunFilesInOrder(const QStringList& names,
         [&](std::size_t i, int) {
             if (!results[i].ok) failures.append({names[static_cast<int>(i)], results[i].reason});
             SetProgress(bar, static_cast<int>(i) + 1);
-        },
-        // Windows repaint while the files are converted; what the user does waits for the end.
-        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+        });
     return failures;
 }
 

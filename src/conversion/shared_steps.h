@@ -38,7 +38,9 @@ std::optional<TargetList> CheckTargets(QWidget* window, const BatchHost& host);
 // Runs step(i) for every file of a run, several files at once, with the outcome of running them
 // one after another: a file waits for every earlier file that shares its source or output with
 // either of them writing it (paths: source and output of each file), so the later of two files
-// with one output still wins. The bar counts finished files, in list order. Meanwhile windows
+// with one output still wins. A file starts only while the memory budget admits its picture
+// (varnel::MemoryBudget); a step that throws fails its file with "内存不足" (out of memory) or
+// "转换失败" and the run goes on. The bar counts finished files, in list order. Meanwhile windows
 // repaint and timers run, but no input reaches a widget and no window closes. Returns the
 // failures in list order.
 QList<FileFailure> RunFilesInOrder(const QStringList& names,

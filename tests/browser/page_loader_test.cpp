@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <atomic>
 #include <system_error>
 
 #include "../support/qt_print.h"
@@ -65,12 +66,13 @@ class PageLoaderTest : public ::testing::Test {
         state.pageCount = (n + 19) / 20;
     }
 
-    void Load(int page, const ThreadStarter& starter = StartThread) {
+    void Load(int page, const varnel::ThreadStarter& starter = varnel::StartThread,
+              varnel::MemoryBudget& memory = varnel::MemoryBudget::System()) {
         state.currentPage = page;
         state.loadedPage = page;
         state.pageStart = page * 20;
         state.busyCounter = 1;
-        LoadPage(state, view, starter);
+        LoadPage(state, view, starter, memory);
     }
 };
 
@@ -109,7 +111,7 @@ TEST_F(PageLoaderTest, PagesOfZeroTwentyTwentyOneAndFortyFiveFiles) {
 TEST_F(PageLoaderTest, WorkersThatCannotStartCountAsFinished) {
     MakeFiles(20);
     int started = 0;
-    const ThreadStarter everyThirdFails = [&started](std::function<void()> body) {
+    const varnel::ThreadStarter everyThirdFails = [&started](std::function<void()> body) {
         if (started++ % 3 == 0)
             throw std::system_error(
                 std::make_error_code(std::errc::resource_unavailable_try_again));
@@ -121,7 +123,7 @@ TEST_F(PageLoaderTest, WorkersThatCannotStartCountAsFinished) {
     ASSERT_EQ(view.names.size(), 20);
     EXPECT_EQ(view.images[19].pixelColor(57, 57).red(), 190) << "the workers that ran did it all";
 
-    const ThreadStarter noneStart = [](std::function<void()>) -> std::thread {
+    const varnel::ThreadStarter noneStart = [](std::function<void()>) -> std::thread {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
     Load(0, noneStart);
@@ -131,6 +133,26 @@ TEST_F(PageLoaderTest, WorkersThatCannotStartCountAsFinished) {
         EXPECT_EQ(qAlpha(view.images[j].pixel(57, 57)), 0) << "no picture of the load before";
         EXPECT_TRUE(state.thumbCanvases[j]->pictureBytes().isEmpty()) << "nor for the preview";
     }
+}
+
+// Every picture is rendered only once memory admits it. With a budget smaller than any picture
+// each one is rendered alone, by the same ten workers, and the page comes out the same.
+TEST_F(PageLoaderTest, PicturesWaitForMemory) {
+    MakeFiles(20);
+    EXPECT_EQ(ThumbnailWorkingBytes(state.currentFolder, state.folderFiles[0]), 6u * 6 * 4 * 2);
+    varnel::MemoryBudget budget(std::uint64_t{1});
+    std::atomic<int> started{0};
+    const varnel::ThreadStarter counting = [&started](std::function<void()> body) {
+        ++started;
+        return std::thread(std::move(body));
+    };
+    Load(0, counting, budget);
+    EXPECT_EQ(started, 10);
+    EXPECT_EQ(budget.Admitted(), 20);
+    EXPECT_EQ(budget.InFlight(), 0);
+    ASSERT_EQ(view.images.size(), 20u);
+    for (int j = 0; j < 20; ++j) EXPECT_EQ(view.images[j].pixelColor(57, 57).red(), 10 * j) << j;
+    EXPECT_EQ(view.counterWhenStatusHidden, 11);
 }
 
 TEST_F(PageLoaderTest, UnreadableFilesLeaveBlankTransparentSlots) {

@@ -72,8 +72,10 @@ TEST(CliBatchTest, RunsEveryJobAfterTheJobsItWaitsForAndReportsInOrder) {
         for (std::size_t i = 0; i < after.size(); ++i) done[i] = false;
         std::atomic<int> early{0};
         std::vector<std::size_t> reported;
+        BatchSettings settings;
+        settings.workers = workers;
         RunBatchInOrder(
-            after, workers,
+            after, settings,
             [&](std::size_t i) {
                 for (std::size_t j : after[i]) early += done[j] ? 0 : 1;
                 done[i] = true;
@@ -99,8 +101,12 @@ TEST(CliBatchTest, AnIdleCallerRunsNoJobAndIsCalledWhileItWaits) {
         std::atomic<int> idleCalls{0};
         std::atomic<bool> onCaller{false};
         std::vector<std::size_t> reported;
+        BatchSettings settings;
+        settings.workers = workers;
+        settings.idle = [&] { ++idleCalls; };
+        settings.idleEvery = std::chrono::milliseconds(1);
         RunBatchInOrder(
-            after, workers,
+            after, settings,
             [&](std::size_t i) {
                 if (std::this_thread::get_id() == caller) onCaller = true;
                 // The first job lasts until the caller has been idle at least once.
@@ -113,8 +119,7 @@ TEST(CliBatchTest, AnIdleCallerRunsNoJobAndIsCalledWhileItWaits) {
             [&](std::size_t i, int result) {
                 EXPECT_EQ(result, static_cast<int>(i));
                 reported.push_back(i);
-            },
-            [&] { ++idleCalls; }, std::chrono::milliseconds(1));
+            });
         EXPECT_FALSE(onCaller) << workers;
         EXPECT_GT(idleCalls, 0) << workers;
         EXPECT_EQ(reported, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5})) << workers;
@@ -141,7 +146,7 @@ TEST(CliBatchTest, ABatchOnTheCallingThreadGivesBackWhatItKept) {
     const long long before = ResidentBytes();
     std::atomic<char*> seen{nullptr};
     RunBatchInOrder(
-        Order(8), 1,
+        Order(8), {},
         [&](std::size_t) {
             std::unique_ptr<char[]> block(new char[kBlock]);
             std::memset(block.get(), 1, kBlock);

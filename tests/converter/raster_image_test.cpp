@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "converter/backing_store.h"
 #include "converter/converter.h"
@@ -169,7 +171,7 @@ TEST(BackingStoreTest, ReuseScopeHandsBackClearedBlocks) {
 }
 
 // A block the temporary folder's file system cannot hold is refused at once, and one it can hold
-// takes no more room than the pages written.
+// leaves nothing behind.
 TEST(BackingStoreTest, FullTemporaryFolderRefusesTheBlock) {
     test::TempDir dir;
     const std::string small = dir / "small";
@@ -189,6 +191,60 @@ TEST(BackingStoreTest, FullTemporaryFolderRefusesTheBlock) {
     store.data()[(64 << 10) - 1] = 1;
     store.Release();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small), {}), 0);
+}
+
+// A file system mounted at folder for the test's life, or nothing where mounting is not allowed.
+struct TestMount {
+    std::string path;
+    bool mounted = false;
+    TestMount(const std::string& folder, const char* type, const char* options) : path(folder) {
+        std::filesystem::create_directory(path);
+        mounted = ::mount(type, path.c_str(), type, 0, options) == 0;
+    }
+    ~TestMount() {
+        if (mounted) ::umount(path.c_str());
+    }
+};
+
+// Blocks taken at once by several threads never claim more room than the temporary folder has:
+// each block that is granted has all its room reserved, so writing every page of it cannot fault,
+// and the ones that do not fit are refused. On a file system that cannot reserve room (ramfs) a
+// block is still granted, as memory that cannot fault either.
+TEST(BackingStoreTest, BlocksTakenAtOnceHaveTheirRoomReserved) {
+    test::TempDir dir;
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    // Blocks above the size whose pages are made at once, so that only reservation can keep them.
+    constexpr std::size_t kBlock = 70 * kMiB;
+    struct Case {
+        const char* type;
+        const char* options;
+        std::size_t granted;  // blocks of three
+    } cases[] = {{"tmpfs", "size=160m", 2}, {"ramfs", "", 3}};
+    for (const Case& c : cases) {
+        const TestMount folder(dir / c.type, c.type, c.options);
+        if (!folder.mounted) {
+            GTEST_SKIP() << "cannot mount " << c.type << " here (needs root and mount permission)";
+        }
+        ::setenv("TMPDIR", folder.path.c_str(), 1);
+        std::vector<BackingStore> stores(3);
+        {
+            std::vector<std::jthread> threads;
+            for (BackingStore& store : stores) {
+                threads.emplace_back([&store] { store.Allocate(kBlock); });
+            }
+        }
+        std::size_t granted = 0;
+        for (const BackingStore& store : stores) granted += store.data() != nullptr ? 1 : 0;
+        // Writing to a block whose room is not there would end the test with SIGBUS.
+        ASSERT_EQ(granted, c.granted) << c.type;
+        for (BackingStore& store : stores) {
+            for (std::size_t i = 0; store.data() != nullptr && i < store.size(); i += 4096) {
+                store.data()[i] = 1;
+            }
+        }
+        stores.clear();
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 0) << c.type;
+    }
 }
 
 }  // namespace

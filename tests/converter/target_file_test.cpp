@@ -18,7 +18,7 @@ Bytes Of(const std::string& text) {
 
 // Gathered writes land where the writer put them, also when it moves about and asks for the
 // size in between, as libtiff does.
-TEST(TargetFileTest, GatheredWritesFollowSeeksAndReads) {
+TEST(TargetFileTest, GatheredWritesFollowSeeksAndSizeQueries) {
     test::TempDir dir;
     TargetFile file;
     ASSERT_TRUE(file.Create(dir / "t"));

@@ -5,7 +5,9 @@
 // Prints the result of each file in words, in the order given, and exits with 1 when any file
 // did not convert, 2 on a usage error (with the usage on standard error); --help and --version
 // print to standard output and exit with 0. With -j N, N files are converted at once; the
-// outputs, lines and exit code are those of converting them one after another.
+// outputs, lines and exit code are those of converting them one after another; fewer run at once
+// when the system cannot start that many threads, or while the pictures in flight would take more
+// memory than the system has available.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,6 +17,7 @@
 #include "converter/cli/options.h"
 #include "converter/converter.h"
 #include "converter/freed_memory.h"
+#include "converter/picture_size.h"
 
 int main(int argc, char** argv) {
     varnel::KeepFreedMemoryForReuse();
@@ -36,14 +39,27 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto jobs = varnel::CliJobs(options);
-    const int workers = options.workers > 0 ? options.workers : varnel::DefaultWorkerCount();
+    varnel::BatchSettings settings;
+    settings.workers = options.workers > 0 ? options.workers : varnel::DefaultWorkerCount();
+    // A decoded picture and its converted copy, at up to 4 bytes a pixel each.
+    settings.estimate = [&](std::size_t i) {
+        return varnel::PictureWorkingBytes(jobs[i].first, 2);
+    };
+    // Why a job that threw did not convert, written by its worker before it is reported.
+    std::vector<std::string> errors(jobs.size());
+    settings.failed = [&](std::size_t i, const varnel::JobError& error) {
+        errors[i] = error.outOfMemory ? "out of memory" : "failed (" + error.what + ")";
+        return 0;
+    };
     bool allConverted = true;
     varnel::RunBatchInOrder(
-        varnel::BatchJobOrder(jobs), workers,
+        varnel::BatchJobOrder(jobs), settings,
         [&](std::size_t i) { return varnel::RunCliJob(options, jobs[i].first, jobs[i].second); },
         [&](std::size_t i, int result) {
+            const std::string text =
+                errors[i].empty() ? varnel::ConvertResultText(result) : errors[i];
             std::printf("%s -> %s: %s\n", jobs[i].first.c_str(), jobs[i].second.c_str(),
-                        varnel::ConvertResultText(result));
+                        text.c_str());
             std::fflush(stdout);
             allConverted = allConverted && result == varnel::ConvertOk;
         });

@@ -3,12 +3,13 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,22 +39,40 @@ int CreateBackingFile(const std::string& folder, std::string& path) {
     return -1;
 }
 
-// Gives the file its size. A sparse file serves when the folder's file system has room for it
-// twice over (other pictures and writers share that room), and costs nothing up front; otherwise
-// the blocks are reserved, so that a full disk is a failed allocation here rather than a fault when
-// a page is first touched.
-bool SizeFile(int fd, std::size_t size) {
-    struct statvfs fs {};
-    if (::fstatvfs(fd, &fs) == 0 && fs.f_frsize > 0 && fs.f_bavail / 2 >= size / fs.f_frsize + 1) {
-        return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+// Held while a block's room is reserved. A reservation that fails gives back what it took, so
+// blocks reserved at the same time in a folder with room for some of them could all fail; one at a
+// time, those that fit get their room.
+std::mutex reserving;
+
+// Gives the file its size with every byte of it reserved on its file system, so that no page of
+// the mapping can lack room when it is first touched (a sparse file on a full file system ends the
+// process with SIGBUS there). Returns 0, or the error: ENOSPC when there is no room, EOPNOTSUPP
+// when the file system cannot reserve room at all.
+int ReserveFile(int fd, std::size_t size) {
+    if (size > static_cast<std::size_t>(std::numeric_limits<off_t>::max())) return EFBIG;
+    const std::lock_guard<std::mutex> hold(reserving);
+    while (::fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR) return errno;
     }
-    return ::posix_fallocate(fd, 0, static_cast<off_t>(size)) == 0;
+    return 0;
+}
+
+// Maps the block: the reserved file, or anonymous memory when its file system cannot reserve
+// (the same zero-filled memory, charged to the process instead of the folder). MAP_FAILED when
+// there is no room.
+void* MapBlock(int fd, std::size_t size) {
+    const int reserved = ReserveFile(fd, size);
+    if (reserved == 0) return ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (reserved == EOPNOTSUPP) {
+        return ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    }
+    return MAP_FAILED;
 }
 
 // Fresh blocks up to this size have their pages made at once, in one call, rather than one page
 // fault at a time as the decoder first writes them (about a quarter less CPU time for the same
 // pages). Larger blocks, which a hostile header can ask for without ever filling them, stay
-// lazy.
+// lazy: their room is reserved, their pages come as they are touched.
 constexpr std::size_t kPopulateLimit = std::size_t{64} << 20;
 
 // Blocks below this size are neither kept nor reused: their pages cost little, and a small request
@@ -129,10 +148,7 @@ bool BackingStore::Allocate(std::size_t size) {
     std::string path;
     const int fd = CreateBackingFile(folder, path);
     if (fd < 0) return false;
-    void* view = MAP_FAILED;
-    if (SizeFile(fd, size)) {
-        view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    }
+    void* view = MapBlock(fd, size);
     ::unlink(path.c_str());
     ::close(fd);
     if (view == MAP_FAILED) return false;

@@ -10,7 +10,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "converter/backing_store.h"
@@ -33,6 +35,25 @@ std::vector<std::string> FileKeys(const std::string& path) {
         keys.push_back("#" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
     }
     return keys;
+}
+
+// Runs job once the memory budget admits its estimate. An exception, from the job or from its
+// admission, ends the job with the result settings.failed gives for it.
+int RunAdmitted(std::size_t job, const BatchSettings& settings, MemoryBudget& memory,
+                const std::function<int(std::size_t)>& run) {
+    JobError error;
+    try {
+        const MemoryBudget::Admission admitted =
+            memory.Admit(settings.estimate ? settings.estimate(job) : 0);
+        return run(job);
+    } catch (const std::bad_alloc& e) {
+        error = {true, e.what()};
+    } catch (const std::exception& e) {
+        error = {false, e.what()};
+    } catch (...) {
+        error = {false, "unknown exception"};
+    }
+    return settings.failed ? settings.failed(job, error) : 0;
 }
 
 }  // namespace
@@ -72,17 +93,12 @@ int DefaultWorkerCount() {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after, int workers,
-                     const std::function<int(std::size_t)>& run,
-                     const std::function<void(std::size_t, int)>& report,
-                     const std::function<void()>& idle, std::chrono::milliseconds idleEvery) {
+void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after,
+                     const BatchSettings& settings, const std::function<int(std::size_t)>& run,
+                     const std::function<void(std::size_t, int)>& report) {
     const std::size_t count = after.size();
-    if (!idle && (workers <= 1 || count <= 1)) {
-        const ScopedBackingReuse reuse;
-        for (std::size_t i = 0; i < count; ++i) report(i, run(i));
-        ReturnFreedMemory();
-        return;
-    }
+    MemoryBudget& memory = settings.memory != nullptr ? *settings.memory : MemoryBudget::System();
+    const auto runOne = [&](std::size_t job) { return RunAdmitted(job, settings, memory, run); };
     std::mutex lock;  // guards next, results
     std::condition_variable changed;
     std::size_t next = 0;
@@ -99,25 +115,38 @@ void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after, int wor
                                    [&](std::size_t j) { return results[j].has_value(); });
             });
             hold.unlock();
-            const int result = run(job);
+            const int result = runOne(job);
             hold.lock();
             results[job] = result;
             changed.notify_all();
         }
     };
-    std::vector<std::jthread> threads;
-    const std::size_t threadCount =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(workers, 1)), count);
-    for (std::size_t t = 0; t < threadCount; ++t) threads.emplace_back(work);
-    for (std::size_t i = 0; i < count; ++i) {
+    std::vector<std::thread> threads;
+    if (settings.idle || (settings.workers > 1 && count > 1)) {
+        const std::size_t threadCount =
+            std::min<std::size_t>(static_cast<std::size_t>(std::max(settings.workers, 1)), count);
+        threads.reserve(threadCount);
+        for (std::size_t t = 0; t < threadCount; ++t) {
+            try {
+                threads.push_back(settings.startThread(work));
+            } catch (const std::exception&) {
+                break;  // the threads already running do the work
+            }
+        }
+    }
+    if (threads.empty()) {
+        const ScopedBackingReuse reuse;
+        for (std::size_t i = 0; i < count; ++i) report(i, runOne(i));
+    }
+    for (std::size_t i = 0; i < count && !threads.empty(); ++i) {
         int result = 0;
         {
             std::unique_lock<std::mutex> hold(lock);
             const auto finished = [&] { return results[i].has_value(); };
-            if (idle) {
-                while (!changed.wait_for(hold, idleEvery, finished)) {
+            if (settings.idle) {
+                while (!changed.wait_for(hold, settings.idleEvery, finished)) {
                     hold.unlock();
-                    idle();
+                    settings.idle();
                     hold.lock();
                 }
             } else {
@@ -127,7 +156,7 @@ void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after, int wor
         }
         report(i, result);
     }
-    for (std::jthread& thread : threads) thread.join();
+    for (std::thread& thread : threads) thread.join();
     ReturnFreedMemory();
 }
 

@@ -145,12 +145,6 @@ bool TargetFile::Seek(std::uint64_t offset) {
     return true;
 }
 
-std::size_t TargetFile::ReadAt(std::uint64_t offset, void* data, std::size_t size) {
-    if (fd_ < 0 || !Flush()) return 0;
-    const ssize_t done = ::pread(fd_, data, size, static_cast<off_t>(offset));
-    return done < 0 ? 0 : static_cast<std::size_t>(done);
-}
-
 std::uint64_t TargetFile::Size() {
     return fd_ < 0 ? 0 : end_;
 }

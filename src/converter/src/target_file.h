@@ -32,7 +32,6 @@ class TargetFile {
     // For libraries that move around in their output (libtiff).
     bool Seek(std::uint64_t offset);
     std::uint64_t position() const { return position_; }
-    std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t size);
     // The temporary file's size: the end of the furthest write (nothing else writes to it).
     std::uint64_t Size();
 

@@ -1,7 +1,9 @@
 // BackingStore: a zero-filled block of memory backed by a file in the system's temporary folder
 // (TMPDIR, else /tmp). The file is named "QORVEMAP" + n + ".tmp" for the first n whose name is
-// free, created exclusively so that concurrent callers never share one, mapped shared read/write
-// and unlinked at once, so that nothing stays behind even after a crash.
+// free, created exclusively so that concurrent callers never share one, given its whole size on
+// its file system before it is used (so a full folder refuses the block instead of faulting when
+// a page is touched), mapped shared read/write and unlinked at once, so that nothing stays behind
+// even after a crash. On a file system that cannot reserve room the block is anonymous memory.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +21,8 @@ class BackingStore {
     BackingStore& operator=(const BackingStore&) = delete;
 
     // Releases any block held, then maps a new zero-filled block of size bytes. Fails for a size
-    // of 0, a missing temporary folder, or when the file cannot be created, sized or mapped; the
-    // store is then empty.
+    // of 0, a missing temporary folder, or when the file cannot be created, given its room (a full
+    // folder) or mapped; the store is then empty.
     bool Allocate(std::size_t size);
     // Unmaps the block. Safe when empty.
     void Release();

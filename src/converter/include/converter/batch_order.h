@@ -6,10 +6,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "converter/memory_budget.h"
+#include "converter/thread_start.h"
 
 namespace varnel {
 
@@ -22,17 +26,40 @@ std::vector<std::vector<std::size_t>> BatchJobOrder(
 // The default number of workers: the processors this process may run on, at least 1.
 int DefaultWorkerCount();
 
-// Calls run(i) for each i below after.size() on up to workers threads (the calling thread when
-// workers is 1 and there is no idle), job i starting only once every job in after[i] has
-// finished; calls report(i, result) on the calling thread for each job in list order, as soon as
-// it and every earlier job have finished. When idle is given, the calling thread runs no job: it
-// calls idle() about every idleEvery while it waits (a window keeps painting that way). Each
-// thread runs its jobs inside a ScopedBackingReuse; at the end the heaps' free pages go back to the
-// kernel (ReturnFreedMemory).
-void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after, int workers,
-                     const std::function<int(std::size_t)>& run,
-                     const std::function<void(std::size_t, int)>& report,
-                     const std::function<void()>& idle = {},
-                     std::chrono::milliseconds idleEvery = std::chrono::milliseconds(20));
+// Why a job ended with an exception instead of a result.
+struct JobError {
+    bool outOfMemory = false;  // the exception was std::bad_alloc
+    std::string what;          // its what() text ("unknown exception" for a non-standard one)
+};
+
+// How a batch runs, besides its jobs. Every field has a working default.
+struct BatchSettings {
+    // Threads that run jobs at once. Fewer run when the system cannot start that many (down to the
+    // calling thread alone); the outcome is the same.
+    int workers = 1;
+    // When given, the calling thread runs no job while worker threads run: it calls idle() about
+    // every idleEvery while it waits (a window keeps painting that way).
+    std::function<void()> idle;
+    std::chrono::milliseconds idleEvery{20};
+    // The working memory job i is estimated to take (PictureWorkingBytes); a job starts only once
+    // memory admits it. Without it every job counts as 0 bytes.
+    std::function<std::uint64_t(std::size_t)> estimate;
+    MemoryBudget* memory = nullptr;  // null: MemoryBudget::System()
+    ThreadStarter startThread = StartThread;
+    // The result of job i when run(i) threw (called on the thread that ran it). Without it such a
+    // job's result is 0.
+    std::function<int(std::size_t, const JobError&)> failed;
+};
+
+// Calls run(i) for each i below after.size() on up to settings.workers threads (the calling thread
+// when one worker is asked for and there is no idle, or when no thread can be started), job i
+// starting only once every job in after[i] has finished and the memory budget admits its estimate;
+// calls report(i, result) on the calling thread for each job in list order, as soon as it and
+// every earlier job have finished. An exception from run(i) never leaves a worker: the job ends
+// with the result settings.failed gives. Each thread runs its jobs inside a ScopedBackingReuse; at
+// the end the heaps' free pages go back to the kernel (ReturnFreedMemory).
+void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after,
+                     const BatchSettings& settings, const std::function<int(std::size_t)>& run,
+                     const std::function<void(std::size_t, int)>& report);
 
 }  // namespace varnel

@@ -14,11 +14,10 @@ TargetFile* File(thandle_t handle) {
     return static_cast<TargetFile*>(handle);
 }
 
-tmsize_t ReadProc(thandle_t handle, void* data, tmsize_t size) {
-    TargetFile* file = File(handle);
-    const std::size_t done = file->ReadAt(file->position(), data, static_cast<std::size_t>(size));
-    file->Seek(file->position() + done);
-    return static_cast<tmsize_t>(done);
+// The writer never reads back what it writes (libtiff reads the file it writes only to add a
+// directory to one already there, which this writer never does): a read finds nothing.
+tmsize_t ReadProc(thandle_t, void*, tmsize_t) {
+    return 0;
 }
 
 tmsize_t WriteProc(thandle_t handle, void* data, tmsize_t size) {

@@ -1,0 +1,67 @@
+// MemoryBudget: admits pieces of work (one picture being converted or rendered each) by their
+// estimated working memory, so that many workers together never ask for more memory than the
+// machine has. A piece is admitted while the estimates of the pieces in flight, its own included,
+// fit the budget, and always when nothing is in flight: a piece larger than the whole budget still
+// runs, alone. A piece that does not fit waits until enough of the others have finished. Which
+// piece runs and what it gives are not changed, only when it starts. Safe to use from any thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace varnel {
+
+class MemoryBudget {
+  public:
+    // A budget of limit() bytes, asked again whenever a piece arrives with nothing in flight, so
+    // that it follows what the system has free between pictures.
+    explicit MemoryBudget(std::function<std::uint64_t()> limit);
+    // A fixed budget of bytes.
+    explicit MemoryBudget(std::uint64_t bytes);
+    MemoryBudget(const MemoryBudget&) = delete;
+    MemoryBudget& operator=(const MemoryBudget&) = delete;
+
+    // The process's budget, shared by every batch and page load: the memory the system reports
+    // available (MemAvailable in /proc/meminfo).
+    static MemoryBudget& System();
+
+    // An admitted piece; its bytes count as in flight until it is destroyed.
+    class Admission {
+      public:
+        Admission(Admission&& other) noexcept;
+        Admission& operator=(Admission&&) = delete;
+        Admission(const Admission&) = delete;
+        Admission& operator=(const Admission&) = delete;
+        ~Admission();
+
+      private:
+        friend class MemoryBudget;
+        Admission(MemoryBudget* budget, std::uint64_t bytes) : budget_(budget), bytes_(bytes) {}
+        MemoryBudget* budget_;
+        std::uint64_t bytes_;
+    };
+
+    // Waits until bytes fit beside the pieces in flight, or nothing is in flight, and admits them.
+    [[nodiscard]] Admission Admit(std::uint64_t bytes);
+
+    // Pieces in flight and pieces waiting for admission now; pieces admitted so far.
+    int InFlight() const;
+    int Waiting() const;
+    long long Admitted() const;
+
+  private:
+    void Finish(std::uint64_t bytes);
+
+    std::function<std::uint64_t()> limit_;
+    mutable std::mutex lock_;  // guards the fields below
+    std::condition_variable finished_;
+    std::uint64_t budget_ = 0;
+    std::uint64_t bytesInFlight_ = 0;
+    int inFlight_ = 0;
+    int waiting_ = 0;
+    long long admitted_ = 0;
+};
+
+}  // namespace varnel

@@ -1,0 +1,110 @@
+#include "converter/picture_size.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "converter/converter.h"
+#include "fixtures.h"
+
+namespace varnel {
+namespace {
+
+using test::Bytes;
+
+// A TIFF of width x height grey pixels written by libtiff in mode ("w" little-endian, "wb"
+// big-endian, "w8" big TIFF).
+bool WriteTiff(const std::string& path, const char* mode, std::uint32_t width,
+               std::uint32_t height) {
+    TIFF* tif = TIFFOpen(path.c_str(), mode);
+    if (tif == nullptr) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<std::uint8_t> row(width, 0x80);
+    bool ok = true;
+    for (std::uint32_t y = 0; y < height && ok; ++y) {
+        ok = TIFFWriteScanline(tif, row.data(), y, 0) == 1;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+// Each format's header gives the picture's width and height; files it cannot tell give nothing.
+TEST(PictureSizeTest, ReadsTheHeaderOfEachFormat) {
+    test::TempDir dir;
+    test::BmpFixture bmp;
+    bmp.width = 37;
+    bmp.height = 23;
+    bmp.rgb = test::PatternRgb(37, 23);
+    test::WriteBytes(dir / "bottom-up.bmp", test::EncodeBmp(bmp));
+    bmp.topDown = true;
+    test::WriteBytes(dir / "top-down.bmp", test::EncodeBmp(bmp));
+    bmp.topDown = false;
+    bmp.headerSize = 12;
+    test::WriteBytes(dir / "core.bmp", test::EncodeBmp(bmp));
+    ASSERT_EQ(ConvertToJpeg(dir / "bottom-up.bmp", dir / "p.jpg", false, 90, true, 0), ConvertOk);
+    test::PngFixture png;
+    png.width = 90;
+    png.height = 70;
+    png.samples = test::PatternRgb(90, 70);
+    test::WriteBytes(dir / "p.png", test::EncodePng(png));
+    test::WriteBytes(dir / "p.pcx", test::EncodePcx(5, 4, 24, test::PatternRgb(5, 4)));
+    test::WriteBytes(dir / "p.gif", {'G', 'I', 'F', '8', '9', 'a', 0x2C, 0x01, 0x90, 0x00, 0, 0});
+    ASSERT_TRUE(WriteTiff(dir / "little.tif", "w", 33, 17));
+    ASSERT_TRUE(WriteTiff(dir / "big-endian.tif", "wb", 34, 18));
+    ASSERT_TRUE(WriteTiff(dir / "bigtiff.tif", "w8", 35, 19));
+    Bytes jpeg = test::ReadBytes(dir / "p.jpg");
+    jpeg.resize(40);
+    test::WriteBytes(dir / "cut.jpg", jpeg);
+    test::WriteBytes(dir / "text.txt", {'h', 'e', 'l', 'l', 'o'});
+    std::filesystem::create_directory(dir / "folder.png");
+
+    struct Case {
+        const char* name;
+        std::uint32_t width, height;  // 0, 0: no size
+    } cases[] = {
+        {"bottom-up.bmp", 37, 23}, {"top-down.bmp", 37, 23}, {"core.bmp", 37, 23},
+        {"p.jpg", 37, 23},         {"p.png", 90, 70},        {"p.pcx", 5, 4},
+        {"p.gif", 300, 144},       {"little.tif", 33, 17},   {"big-endian.tif", 34, 18},
+        {"bigtiff.tif", 35, 19},   {"cut.jpg", 0, 0},        {"text.txt", 0, 0},
+        {"folder.png", 0, 0},      {"missing.png", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<PictureSize> size = ReadPictureSize(dir / c.name);
+        if (c.width == 0) {
+            EXPECT_FALSE(size.has_value()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(size.has_value()) << c.name;
+        EXPECT_EQ(size->width, c.width) << c.name;
+        EXPECT_EQ(size->height, c.height) << c.name;
+    }
+}
+
+// The estimate is the pixels at 4 bytes times the copies; a picture the readers refuse for its size
+// and a file without a size count as nothing.
+TEST(PictureSizeTest, WorkingBytesOfAPicture) {
+    test::TempDir dir;
+    test::PngFixture png;
+    png.width = 90;
+    png.height = 70;
+    png.samples = test::PatternRgb(90, 70);
+    test::WriteBytes(dir / "p.png", test::EncodePng(png));
+    Bytes huge = test::EncodePng(png);
+    for (int at : {16, 20}) {  // width and height in IHDR: 65537 x 65537, above kMaxPixels
+        huge[at] = 0x00, huge[at + 1] = 0x01, huge[at + 2] = 0x00, huge[at + 3] = 0x01;
+    }
+    test::WriteBytes(dir / "huge.png", huge);
+    EXPECT_EQ(PictureWorkingBytes(dir / "p.png", 2), 90u * 70 * 4 * 2);
+    EXPECT_EQ(PictureWorkingBytes(dir / "huge.png", 2), 0u);
+    EXPECT_EQ(PictureWorkingBytes(dir / "missing.png", 2), 0u);
+}
+
+}  // namespace
+}  // namespace varnel
