@@ -12,6 +12,7 @@
 // clang-format on
 
 #include <cstdint>
+#include <string>
 
 #include "jpeg_error.h"
 
@@ -48,6 +49,10 @@ class JpegDecoder {
     // True once a step failed on the scan or pixel limit.
     bool overLimit() const { return overLimit_; }
     bool progressive() const;
+    // libjpeg's text of the first warning it gave (data ending early, corrupt data), lower case
+    // ("premature end of JPEG file"); empty while there was none. Rows it could not read are
+    // grey.
+    std::string firstWarning() const { return firstWarning_; }
 
   private:
     bool ReadRow(JSAMPROW row);
@@ -60,6 +65,7 @@ class JpegDecoder {
     bool created_ = false;
     bool overLimit_ = false;
     long workMemoryLimit_ = 0;  // 0: as much as the picture needs
+    std::string firstWarning_;
 };
 
 template <typename RowFor>
