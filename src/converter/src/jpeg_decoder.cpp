@@ -76,13 +76,6 @@ bool ReadRowIn(jpeg_decompress_struct* cinfo, JpegErrorManager* error, JSAMPROW 
     return jpeg_read_scanlines(cinfo, &row, 1) == 1;
 }
 
-// The text of the message libjpeg last raised, first letter in lower case.
-void FormatLastMessage(jpeg_decompress_struct* cinfo, char (&text)[JMSG_LENGTH_MAX]) {
-    text[0] = '\0';
-    cinfo->err->format_message(reinterpret_cast<j_common_ptr>(cinfo), text);
-    if (text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-}
-
 }  // namespace
 
 JpegDecoder::~JpegDecoder() {
@@ -129,14 +122,23 @@ bool JpegDecoder::Start(unsigned denominator, bool rgb, bool dcOnly) {
 }
 
 bool JpegDecoder::ReadRow(JSAMPROW row) {
-    const long warningsBefore = error_.base.num_warnings;
-    const bool read = row != nullptr && ReadRowIn(&cinfo_, &error_, row);
-    if (read && warningsBefore == 0 && error_.base.num_warnings > 0) {
-        char text[JMSG_LENGTH_MAX];
-        FormatLastMessage(&cinfo_, text);
-        firstWarning_ = text;
+    return row != nullptr && ReadRowIn(&cinfo_, &error_, row);
+}
+
+std::string JpegDecoder::damage() const {
+    switch (error_.firstWarningCode) {
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+            break;
+        default:
+            return {};
     }
-    return read;
+    std::string text = error_.firstWarning;
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
 }
 
 }  // namespace varnel

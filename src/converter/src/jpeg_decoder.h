@@ -49,10 +49,10 @@ class JpegDecoder {
     // True once a step failed on the scan or pixel limit.
     bool overLimit() const { return overLimit_; }
     bool progressive() const;
-    // libjpeg's text of the first warning it gave (data ending early, corrupt data), lower case
-    // ("premature end of JPEG file"); empty while there was none. Rows it could not read are
-    // grey.
-    std::string firstWarning() const { return firstWarning_; }
+    // When the rows read so far were filled in where the data was cut short or corrupt: libjpeg's
+    // text of its first warning, first letter in lower case ("premature end of JPEG file");
+    // otherwise (none, or a warning that leaves the pixels alone) empty.
+    std::string damage() const;
 
   private:
     bool ReadRow(JSAMPROW row);
@@ -65,7 +65,6 @@ class JpegDecoder {
     bool created_ = false;
     bool overLimit_ = false;
     long workMemoryLimit_ = 0;  // 0: as much as the picture needs
-    std::string firstWarning_;
 };
 
 template <typename RowFor>

@@ -34,7 +34,7 @@ bool JpegReader::Decode() {
         image->Allocate(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
                         cinfo.output_components == 3 ? 24 : 8, 0) &&
         decoder_->ReadRows([image](int y) { return image->Row(y); });
-    damage_ = ok ? decoder_->firstWarning() : std::string();
+    damage_ = ok ? decoder_->damage() : std::string();
     Close();  // decompression is not finished: data after the last row is never read
     return ok;
 }
