@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -147,10 +148,39 @@ TEST(CliRunTest, ExitStatusAndSummaryTellHowTheRunEnded) {
             EXPECT_EQ(ran.err.find('\r'), std::string::npos) << c.args;
         }
     }
-    const Ran help = Convert(dir.path(), "--help");
-    for (const char* word : {"--skip-existing", "--dry-run", "--files-from", "-0", "--shard",
-                             "--overwrite-within-run", "exit status", "130"}) {
-        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
+
+// True when text holds word as a whole (not as the start of a longer option).
+bool Mentions(const std::string& text, const std::string& word) {
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const char next = at + word.size() < text.size() ? text[at + word.size()] : ' ';
+        if (!std::isalnum(static_cast<unsigned char>(next)) && next != '-') return true;
+    }
+    return false;
+}
+
+// --help and the manual page both name every option and every exit status.
+TEST(CliRunTest, HelpAndManualPageTellEveryOptionAndExitStatus) {
+    test::TempDir dir;
+    const std::string help = Convert(dir.path(), "--help").out;
+    // The manual's lines in bold (options, exit statuses), with its escaped hyphens plain.
+    std::string manual;
+    std::istringstream page(ReadText(VARNEL_TEST_DATA "/../../data/varnel-convert.1"));
+    for (std::string line; std::getline(page, line);) {
+        if (line.rfind(".B", 0) == 0) manual += line + "\n";
+    }
+    for (std::size_t at; (at = manual.find("\\-")) != std::string::npos;) manual.erase(at, 1);
+    for (const char* word :
+         {"--quality", "--grey", "--smoothing", "--no-optimize", "-j", "--skip-existing",
+          "--dry-run", "--files-from", "-0", "--shard", "--overwrite-within-run", "--version"}) {
+        EXPECT_TRUE(Mentions(help, word)) << word;
+        EXPECT_TRUE(Mentions(manual, word)) << word;
+    }
+    for (int status : {kExitAllDone, kExitNothingDone, kExitUsage, kExitSomeFailed, kExitDamaged,
+                       kExitInterrupted}) {
+        const std::string number = std::to_string(status);
+        EXPECT_NE(help.find(" " + number + " "), std::string::npos) << number;
+        EXPECT_NE(manual.find(".B " + number + "\n"), std::string::npos) << number;
     }
 }
 
