@@ -138,7 +138,6 @@ int main(int argc, char** argv) {
     };
 
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
-    auto lastProgress = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     std::size_t reported = 0;
     varnel::CliTally tally;
     auto report = [&](std::size_t i, int result) {
@@ -163,11 +162,10 @@ int main(int argc, char** argv) {
             ++tally.failed;
             text = notes[i].empty() ? varnel::ConvertResultText(result) : notes[i];
         }
+        // The progress line is taken away for the file's line and drawn again below it.
         if (showProgress) std::fputs("\r\033[K", stderr);
         if (!text.empty()) PrintLine(plan[i], text);
-        const auto now = std::chrono::steady_clock::now();
-        if (showProgress && now - lastProgress >= std::chrono::milliseconds(100)) {
-            lastProgress = now;
+        if (showProgress) {
             std::fputs(varnel::CliProgress(reported, jobs.size(), SecondsSince(start)).c_str(),
                        stderr);
             std::fflush(stderr);
