@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,23 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Whether a reader of the converter takes the source, judged by its header as far as a dry run
+// looks: the formats whose size ReadPictureSize finds, without GIF (which no reader decodes), and
+// Photo CD image packs (signature "PCD_" at byte 2048, 1 MiB or more).
+bool HeaderReadable(const std::string& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    char head[4] = {};
+    if (!file || std::fread(head, 1, sizeof head, file.get()) != sizeof head) return false;
+    if (std::memcmp(head, "GIF8", 4) == 0) return false;
+    if (varnel::ReadPictureSize(path)) return true;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && st.st_size >= (1 << 20) &&
+           std::fseek(file.get(), 2048, SEEK_SET) == 0 &&
+           std::fread(head, 1, sizeof head, file.get()) == sizeof head &&
+           std::memcmp(head, "PCD_", 4) == 0;
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -60,7 +79,7 @@ int DryRun(const varnel::CliOptions& options, const std::vector<varnel::CliJob>&
             text = "would fail, same output as " + job.sameOutputAs;
         } else if (!Exists(job.source)) {
             text = "would fail, no such source";
-        } else if (!varnel::ReadPictureSize(job.source)) {
+        } else if (!HeaderReadable(job.source)) {
             text = "would fail, the source's header is not readable";
         } else if (options.skipExisting && Exists(job.target)) {
             text = "would skip, output exists";
