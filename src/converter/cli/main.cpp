@@ -15,12 +15,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "converter/batch_order.h"
+#include "converter/cli/dry_run.h"
 #include "converter/cli/interrupt.h"
 #include "converter/cli/job_plan.h"
 #include "converter/cli/name_list.h"
@@ -43,59 +42,12 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Whether a reader of the converter takes the source, judged by its header as far as a dry run
-// looks: the formats whose size ReadPictureSize finds, without GIF (which no reader decodes), and
-// Photo CD image packs (signature "PCD_" at byte 2048, 1 MiB or more).
-bool HeaderReadable(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
-    char head[4] = {};
-    if (!file || std::fread(head, 1, sizeof head, file.get()) != sizeof head) return false;
-    if (std::memcmp(head, "GIF8", 4) == 0) return false;
-    if (varnel::ReadPictureSize(path)) return true;
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && st.st_size >= (1 << 20) &&
-           std::fseek(file.get(), 2048, SEEK_SET) == 0 &&
-           std::fread(head, 1, sizeof head, file.get()) == sizeof head &&
-           std::memcmp(head, "PCD_", 4) == 0;
-}
-
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void PrintLine(const varnel::CliJob& job, const std::string& text) {
-    std::printf("%s -> %s: %s\n", job.source.c_str(), job.target.c_str(), text.c_str());
-    std::fflush(stdout);
-}
-
-// What each job would do, tested without decoding or writing anything.
-int DryRun(const varnel::CliOptions& options, const std::vector<varnel::CliJob>& jobs,
-           std::chrono::steady_clock::time_point start) {
-    varnel::CliTally tally;
-    for (const varnel::CliJob& job : jobs) {
-        std::string text;
-        if (!job.sameOutputAs.empty()) {
-            text = "would fail, same output as " + job.sameOutputAs;
-        } else if (!Exists(job.source)) {
-            text = "would fail, no such source";
-        } else if (!HeaderReadable(job.source)) {
-            text = "would fail, the source's header is not readable";
-        } else if (options.skipExisting && Exists(job.target)) {
-            text = "would skip, output exists";
-        } else {
-            text = Exists(job.target) ? "would replace" : "would convert";
-        }
-        const bool fails = text.rfind("would fail", 0) == 0;
-        const bool skips = text.rfind("would skip", 0) == 0;
-        tally.failed += fails ? 1 : 0;
-        tally.skipped += skips ? 1 : 0;
-        tally.converted += fails || skips ? 0 : 1;
-        PrintLine(job, text);
-    }
-    std::fprintf(stderr, "varnel-convert: %s\n",
-                 varnel::CliSummary(tally, SecondsSince(start), true).c_str());
-    return varnel::CliExitStatus(tally, false);
+    varnel::PrintCliLine(stdout, job, text);
 }
 
 }  // namespace
@@ -126,7 +78,12 @@ int main(int argc, char** argv) {
         return varnel::kExitUsage;
     }
     const std::vector<varnel::CliJob> plan = varnel::PlanCliJobs(options);
-    if (options.dryRun) return DryRun(options, plan, start);
+    if (options.dryRun) {
+        const varnel::CliTally tally = varnel::DryRunCliJobs(options, plan, stdout);
+        std::fprintf(stderr, "varnel-convert: %s\n",
+                     varnel::CliSummary(tally, SecondsSince(start), true).c_str());
+        return varnel::CliExitStatus(tally, false);
+    }
 
     varnel::CatchInterrupt();
     std::vector<std::pair<std::string, std::string>> jobs;
