@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "converter/batch_order.h"
+#include "converter/cli/run_report.h"
 #include "converter/freed_memory.h"
 #include "fixtures.h"
 
@@ -185,7 +186,7 @@ std::map<std::string, test::Bytes> Tree(const std::string& folder) {
 
 TEST(CliBatchTest, SeveralWorkersGiveTheOutputsLinesAndExitCodeOfOne) {
     // Sources of several sizes and formats, a broken and a missing one, two sources with one
-    // output name (the later wins), and an output that a later job reads and replaces.
+    // output name (the later is refused), and an output that a later job reads and replaces.
     auto populate = [](const std::string& folder) {
         std::filesystem::create_directories(folder + "/in");
         std::filesystem::create_directories(folder + "/out");
@@ -217,7 +218,7 @@ TEST(CliBatchTest, SeveralWorkersGiveTheOutputsLinesAndExitCodeOfOne) {
         const std::string args = std::string(format) + " -o out " + sources + extra;
         const int codeOne = RunConvert(one.path(), args + " -j 1", outOne);
         const int codeTwo = RunConvert(two.path(), args + " -j 2", outTwo);
-        EXPECT_EQ(codeOne, 1) << format;
+        EXPECT_EQ(codeOne, kExitSomeFailed) << format;
         EXPECT_EQ(codeTwo, codeOne) << format;
         EXPECT_EQ(outTwo, outOne) << format;
         const auto treeOne = Tree(one.path());

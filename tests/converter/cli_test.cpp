@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
+
+#include "converter/cli/job_plan.h"
+#include "converter/cli/name_list.h"
 #include "converter/cli/options.h"
+#include "converter/cli/run_report.h"
 #include "converter/converter.h"
 #include "converter/decode.h"
 #include "fixtures.h"
@@ -28,6 +34,18 @@ TEST(CliTest, ParsesBothFormsAndRefusesMisuse) {
         {{"jpeg", "a", "b", "--quality", "high"}, false, {}},
         {{"jpeg", "a", "b", "--fast"}, false, {}},
         {{"jpeg", "-o", "out"}, false, {}},
+        {{"png", "-o", "out", "--files-from", "list", "-0"}, true, {}},
+        {{"png", "-o", "out", "a", "--files-from", "-", "--shard", "2/3"},
+         true,
+         {{"a", "out/a.png"}}},
+        {{"png", "-o", "out", "a", "--skip-existing", "--dry-run", "--overwrite-within-run"},
+         true,
+         {{"a", "out/a.png"}}},
+        {{"png", "-o", "out", "--files-from"}, false, {}},
+        {{"png", "-o", "out", "--files-from", ""}, false, {}},
+        {{"png", "a", "b", "--files-from", "list"}, false, {}},
+        {{"png", "-o", "out", "a", "-0"}, false, {}},
+        {{"png", "a", "b", "--shard", "0/2"}, false, {}},
     };
     for (const Case& c : cases) {
         CliOptions options;
@@ -39,6 +57,183 @@ TEST(CliTest, ParsesBothFormsAndRefusesMisuse) {
         } else {
             EXPECT_FALSE(error.empty()) << line;
         }
+    }
+}
+
+TEST(CliTest, ShardsTakeEveryNthOfTheSortedList) {
+    struct Case {
+        const char* shard;
+        bool ok;
+        std::vector<std::string> sources;
+    } cases[] = {
+        {nullptr, true, {"d", "b", "a", "c", "e"}},
+        {"0/1", true, {"a", "b", "c", "d", "e"}},
+        {"0/2", true, {"a", "c", "e"}},
+        {"1/2", true, {"b", "d"}},
+        {"4/5", true, {"e"}},
+        {"6/7", true, {}},
+        {"3/3", false, {}},
+        {"0/0", false, {}},
+        {"-1/3", false, {}},
+        {"1/-3", false, {}},
+        {"1", false, {}},
+        {"1/", false, {}},
+        {"/3", false, {}},
+        {"a/3", false, {}},
+        {"1/3x", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"png", "-o", "o", "d", "b", "a", "c", "e"};
+        if (c.shard != nullptr) args.insert(args.end(), {"--shard", c.shard});
+        CliOptions options;
+        std::string error;
+        const char* name = c.shard != nullptr ? c.shard : "none";
+        ASSERT_EQ(ParseCliOptions(args, options, error), c.ok) << name;
+        if (!c.ok) {
+            EXPECT_NE(error.find(c.shard), std::string::npos) << error;
+            continue;
+        }
+        std::vector<std::string> sources;
+        for (const CliJob& job : PlanCliJobs(options)) sources.push_back(job.source);
+        EXPECT_EQ(sources, c.sources) << name;
+    }
+}
+
+// A later source that would write the output of an earlier one is refused, naming the earlier,
+// unless the run allows it; in a shard, the earlier one counts even when another shard has it.
+TEST(CliTest, TwoSourcesForOneOutputAreCaughtBeforeTheRun) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> sameOutputAs;
+    } cases[] = {
+        {{"x/a.png", "a.bmp", "b.png", "a.png", "a.bmp"},
+         {"", "x/a.png", "", "x/a.png", "x/a.png"}},
+        {{"x/a.png", "a.bmp", "--overwrite-within-run"}, {"", ""}},
+        {{"a.png", "b.png", "a.bmp", "--shard", "1/2"}, {"a.bmp"}},
+        {{"a.png", "b.png", "a.bmp", "--shard", "0/2"}, {"", ""}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"jpeg", "-o", "out"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        CliOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseCliOptions(args, options, error)) << error;
+        std::vector<std::string> sameOutputAs;
+        for (const CliJob& job : PlanCliJobs(options)) sameOutputAs.push_back(job.sameOutputAs);
+        EXPECT_EQ(sameOutputAs, c.sameOutputAs) << ::testing::PrintToString(c.args);
+    }
+}
+
+TEST(CliTest, ListsGiveOneNamePerLineOrPerNul) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string bytes;
+        bool nul;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"a.png\nb c.bmp\n", false, {"a.png", "b c.bmp"}},
+        {"a\n\n\nb", false, {"a", "b"}},
+        {"a\r\n", false, {"a\r"}},
+        {"", false, {}},
+        {"line\nend\0b\0\0"s, true, {"line\nend", "b"}},
+        {"a\0b"s, true, {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = c.bytes;
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+            fmemopen(bytes.data(), bytes.size(), "rb"), &std::fclose);
+        ASSERT_TRUE(file);
+        std::vector<std::string> names;
+        std::string error;
+        EXPECT_TRUE(ReadNameList(file.get(), c.nul, names, error)) << error;
+        EXPECT_EQ(names, c.names) << ::testing::PrintToString(c.bytes);
+    }
+    test::TempDir dir;
+    test::WriteBytes(dir / "list", {'a', '\n'});
+    std::vector<std::string> names = {"first"};
+    std::string error;
+    EXPECT_TRUE(LoadNameList(dir / "list", false, names, error));
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "a"}));
+    for (const std::string& bad : {dir / "missing", dir.path()}) {
+        EXPECT_FALSE(LoadNameList(bad, false, names, error)) << bad;
+        EXPECT_NE(error.find("'" + bad + "'"), std::string::npos) << error;
+    }
+}
+
+TEST(CliTest, ExitStatusTellsAllDoneFromSomeFailedFromNothingDone) {
+    struct Case {
+        CliTally tally;
+        bool interrupted;
+        int status;
+    } cases[] = {
+        {{}, false, kExitAllDone},
+        {{.converted = 2}, false, kExitAllDone},
+        {{.skipped = 2}, false, kExitAllDone},
+        {{.converted = 2, .damaged = 1}, false, kExitDamaged},
+        {{.converted = 1, .failed = 1}, false, kExitSomeFailed},
+        {{.converted = 1, .damaged = 1, .failed = 1}, false, kExitSomeFailed},
+        {{.skipped = 1, .failed = 1}, false, kExitSomeFailed},
+        {{.failed = 3}, false, kExitNothingDone},
+        {{.converted = 1, .notStarted = 3}, true, kExitInterrupted},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CliExitStatus(c.tally, c.interrupted), c.status) << CliSummary(c.tally, 0, false);
+    }
+    EXPECT_EQ(kExitUsage, 2);
+    EXPECT_EQ(kExitInterrupted, 130);
+}
+
+TEST(CliTest, SummaryAndProgressSayWhatHappened) {
+    struct Case {
+        CliTally tally;
+        bool dryRun;
+        const char* text;
+    } cases[] = {
+        {{.converted = 3, .skipped = 2, .failed = 1},
+         false,
+         "3 converted, 2 skipped, 1 failed, 1.5 seconds"},
+        {{.converted = 3, .damaged = 1},
+         false,
+         "3 converted (1 from damaged source), 0 skipped, 0 failed, 1.5 seconds"},
+        {{.converted = 1, .damaged = 1, .failed = 1, .notStarted = 7},
+         false,
+         "1 converted (1 from damaged source), 0 skipped, 1 failed, 7 not started (interrupted), "
+         "1.5 seconds"},
+        {{.converted = 3, .skipped = 2, .failed = 1},
+         true,
+         "dry run, nothing written: 3 to convert, 2 to skip, 1 would fail, 1.5 seconds"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CliSummary(c.tally, 1.5, c.dryRun), c.text);
+    EXPECT_EQ(CliProgress(0, 400, 0), "0 of 400 files");
+    EXPECT_EQ(CliProgress(100, 400, 4), "100 of 400 files, 25.0 pictures a second, 0:12 left");
+    EXPECT_EQ(CliProgress(10, 1210, 1), "10 of 1210 files, 10.0 pictures a second, 2:00 left");
+}
+
+// A JPEG cut short converts (libjpeg fills the rest with grey), and the operation tells why the
+// picture is incomplete; a whole one tells nothing.
+TEST(CliTest, ASourceThatDecodesInPartIsToldApart) {
+    test::TempDir dir;
+    test::BmpFixture bmp;
+    bmp.width = 96;
+    bmp.height = 96;
+    bmp.rgb = test::PatternRgb(96, 96);
+    test::WriteBytes(dir / "s.bmp", test::EncodeBmp(bmp));
+    CliOptions options;
+    options.format = CliFormat::Jpeg;
+    ASSERT_EQ(RunCliJob(options, dir / "s.bmp", dir / "whole.jpg"), ConvertOk);
+    test::Bytes cut = test::ReadBytes(dir / "whole.jpg");
+    cut.resize(cut.size() / 2);
+    test::WriteBytes(dir / "cut.jpg", cut);
+    for (CliFormat format : {CliFormat::Png, CliFormat::Jpeg}) {
+        options.format = format;
+        EXPECT_EQ(RunCliJob(options, dir / "cut.jpg", dir / "out"), ConvertOk);
+        EXPECT_NE(LastSourceDamage().find("JPEG"), std::string::npos) << LastSourceDamage();
+        EXPECT_EQ(RunCliJob(options, dir / "whole.jpg", dir / "out"), ConvertOk);
+        EXPECT_EQ(LastSourceDamage(), "");
+        EXPECT_EQ(RunCliJob(options, dir / "cut.jpg", dir / "none/out"), ConvertWriteFailed);
+        EXPECT_NE(LastSourceDamage(), "");
+        EXPECT_EQ(RunCliJob(options, dir / "missing.jpg", dir / "out"), ConvertNoSource);
+        EXPECT_EQ(LastSourceDamage(), "");
     }
 }
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs varnel-convert over every corpus file and checks each outcome against MANIFEST.tsv:
-# "decode" must convert (exit 0), "reject" must not (exit 1), "any" must merely not crash.
+# "decode" must convert (exit 0, or 4 when the source decoded only in part), "reject" must not
+# (exit 1), "any" must merely not crash.
 # Usage: corpus_cli.sh VARNEL_CONVERT CORPUS_DIR. Exits 77 (skipped) when the corpus is absent.
 convert=$1
 corpus=$2
@@ -17,7 +18,7 @@ while read -r expected path; do
     "$convert" bmp "$corpus/$path" "$out/target.bmp" >/dev/null 2>&1
     rc=$?
     case "$expected:$rc" in
-        decode:0 | reject:1 | any:0 | any:1) ;;
+        decode:0 | decode:4 | reject:1 | any:0 | any:1 | any:4) ;;
         *) echo "MISMATCH $path: expected $expected, exit $rc"; bad=$((bad + 1)) ;;
     esac
 done <<LIST

@@ -65,7 +65,8 @@ std::vector<std::string> Arguments(int k, const std::string& in, const std::stri
     static const char* const kFormats[] = {"jpeg", "png", "bmp", "tiff"};
     std::vector<std::string> args = {VARNEL_CONVERT, kFormats[k % 4]};
     if (k % 4 == 0) args.insert(args.end(), {"--quality", "80"});
-    args.insert(args.end(), {"-o", out});
+    // Process 3 is given both p3 sources: the later one replaces the earlier one's output.
+    args.insert(args.end(), {"-o", out, "--overwrite-within-run"});
     for (int j = 0; j < kSourcesEach; ++j) {
         args.push_back(in + "/" + sources[(k * 5 + j) % sources.size()]);
     }

@@ -34,6 +34,13 @@ bool ParseNumber(const std::string& text, int& value) {
     return ec == std::errc() && ptr == end;
 }
 
+// "K/N" with 0 <= K < N.
+bool ParseShard(const std::string& text, int& index, int& count) {
+    const std::size_t slash = text.find('/');
+    return slash != std::string::npos && ParseNumber(text.substr(0, slash), index) &&
+           ParseNumber(text.substr(slash + 1), count) && count >= 1 && index >= 0 && index < count;
+}
+
 const char* Extension(CliFormat format) {
     switch (format) {
         case CliFormat::Jpeg:
@@ -60,11 +67,24 @@ std::string OutputBase(const std::string& path) {
 
 const char* CliUsage() {
     return "usage: varnel-convert jpeg|png|bmp|tiff SOURCE TARGET [options]\n"
-           "       varnel-convert jpeg|png|bmp|tiff -o DIR SOURCE... [options]\n"
+           "       varnel-convert jpeg|png|bmp|tiff -o DIR [SOURCE...] [--files-from FILE [-0]]"
+           " [options]\n"
            "       varnel-convert --help | --version\n"
            "options: --quality N (1..100, default 100)  --grey  --smoothing N (0..100, default 0)"
            "  --no-optimize\n"
-           "         -j N (files converted at once, default: one per processor)\n";
+           "         -j N (files converted at once, default: one per processor)\n"
+           "         --skip-existing (leave an output that exists alone)\n"
+           "         --dry-run (tell what would be done, write nothing)\n"
+           "         --files-from FILE (more sources, one a line; - reads standard input;"
+           " -0: ended by NUL)\n"
+           "         --shard K/N (of the sources sorted by name, only those at positions K, K+N,"
+           " K+2N, ... counted from 0)\n"
+           "         --overwrite-within-run (a later source may replace an output of an earlier"
+           " one)\n"
+           "exit status: 0 all done (converted or skipped), 1 nothing done (every file failed),"
+           " 2 command line\n"
+           "  not understood, 3 some files failed, 4 all converted but some sources damaged,"
+           " 130 interrupted\n";
 }
 
 std::string CliVersionText() {
@@ -89,7 +109,9 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if ((a == "--quality" || a == "--smoothing" || a == "-o" || a == "-j") && !hasValue) {
+        if ((a == "--quality" || a == "--smoothing" || a == "-o" || a == "-j" ||
+             a == "--files-from" || a == "--shard") &&
+            !hasValue) {
             error = a + " needs a value";
             return false;
         }
@@ -105,6 +127,25 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
             }
         } else if (a == "-o") {
             options.outputFolder = args[++i];
+        } else if (a == "--files-from") {
+            options.filesFrom = args[++i];
+            if (options.filesFrom.empty()) {
+                error = "--files-from needs a file name (- for standard input)";
+                return false;
+            }
+        } else if (a == "--shard") {
+            if (!ParseShard(args[++i], options.shardIndex, options.shardCount)) {
+                error = "--shard needs K/N with whole numbers 0 <= K < N, not '" + args[i] + "'";
+                return false;
+            }
+        } else if (a == "-0") {
+            options.nulSeparated = true;
+        } else if (a == "--skip-existing") {
+            options.skipExisting = true;
+        } else if (a == "--dry-run") {
+            options.dryRun = true;
+        } else if (a == "--overwrite-within-run") {
+            options.overwriteWithinRun = true;
         } else if (a == "--grey") {
             options.greyscale = true;
         } else if (a == "--no-optimize") {
@@ -116,6 +157,15 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
             paths.push_back(a);
         }
     }
+    if (options.nulSeparated && options.filesFrom.empty()) {
+        error = "-0 needs --files-from";
+        return false;
+    }
+    if (options.outputFolder.empty() && (!options.filesFrom.empty() || options.shardCount > 0)) {
+        error =
+            std::string(options.filesFrom.empty() ? "--shard" : "--files-from") + " needs -o DIR";
+        return false;
+    }
     if (options.outputFolder.empty()) {
         if (paths.size() != 2) {
             error = "expected SOURCE and TARGET";
@@ -123,7 +173,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
         }
         options.target = paths[1];
         paths.pop_back();
-    } else if (paths.empty()) {
+    } else if (paths.empty() && options.filesFrom.empty()) {
         error = "no SOURCE given";
         return false;
     }

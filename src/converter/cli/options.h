@@ -18,7 +18,15 @@ struct CliOptions {
     bool greyscale = false;
     int smoothing = 0;
     bool optimize = true;
-    int workers = 0;  // -j N: files converted at once; 0 means one per processor
+    int workers = 0;                  // -j N: files converted at once; 0 means one per processor
+    bool skipExisting = false;        // --skip-existing: an output that exists is left alone
+    bool dryRun = false;              // --dry-run: tell what would be done, write nothing
+    bool overwriteWithinRun = false;  // --overwrite-within-run: a later source may replace an
+                                      // output written earlier in the same run
+    std::string filesFrom;            // --files-from FILE ("-": standard input), batch form only
+    bool nulSeparated = false;        // -0: the list's names end with NUL instead of a line end
+    int shardIndex = 0;               // --shard K/N: K
+    int shardCount = 0;               // N; 0 when the whole list is converted
 };
 
 const char* CliUsage();

@@ -36,7 +36,13 @@ constexpr std::array<ReaderEntry, 6> kReaders{{
     {"photocd", &Make<PhotoCdReader>},
 }};
 
+thread_local std::string lastDamage;
+
 }  // namespace
+
+std::string LastSourceDamage() {
+    return lastDamage;
+}
 
 int ReaderCount() {
     return static_cast<int>(kReaders.size());
@@ -49,6 +55,7 @@ const char* ReaderName(int index) {
 }
 
 ConvertResult DecodeImageFile(const std::string& path, RasterImage& image) {
+    lastDamage.clear();
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return ConvertNoSource;
     for (const ReaderEntry& entry : kReaders) {
@@ -57,7 +64,10 @@ ConvertResult DecodeImageFile(const std::string& path, RasterImage& image) {
             reader->Close();
             continue;
         }
-        if (reader->Decode()) return ConvertOk;
+        if (reader->Decode()) {
+            lastDamage = reader->damage();
+            return ConvertOk;
+        }
         reader->Close();
         image.Release();
         return ConvertUnreadable;

@@ -17,6 +17,9 @@ class ImageReader {
     virtual bool Recognise(const std::string& path, RasterImage& image) = 0;
     // Allocates the image at the recognised size and depth and fills it. Returns true on success.
     virtual bool Decode() = 0;
+    // After a successful Decode: why the picture is incomplete (the file ends early, its data is
+    // corrupt), the missing part filled in; empty for a whole picture.
+    virtual std::string damage() const { return {}; }
     // Releases the file, library state and temporaries. Safe at any time and more than once.
     virtual void Close() = 0;
 };

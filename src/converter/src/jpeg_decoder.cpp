@@ -125,4 +125,20 @@ bool JpegDecoder::ReadRow(JSAMPROW row) {
     return row != nullptr && ReadRowIn(&cinfo_, &error_, row);
 }
 
+std::string JpegDecoder::damage() const {
+    switch (error_.firstWarningCode) {
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+            break;
+        default:
+            return {};
+    }
+    std::string text = error_.firstWarning;
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
 }  // namespace varnel

@@ -12,6 +12,7 @@
 // clang-format on
 
 #include <cstdint>
+#include <string>
 
 #include "jpeg_error.h"
 
@@ -48,6 +49,10 @@ class JpegDecoder {
     // True once a step failed on the scan or pixel limit.
     bool overLimit() const { return overLimit_; }
     bool progressive() const;
+    // When the rows read so far were filled in where the data was cut short or corrupt: libjpeg's
+    // text of its first warning, first letter in lower case ("premature end of JPEG file");
+    // otherwise (none, or a warning that leaves the pixels alone) empty.
+    std::string damage() const;
 
   private:
     bool ReadRow(JSAMPROW row);

@@ -16,6 +16,11 @@ namespace varnel {
 // offered to a later reader).
 ConvertResult DecodeImageFile(const std::string& path, RasterImage& image);
 
+// Why the picture of the last DecodeImageFile on this thread (and so of the last operation of
+// converter.h) came from a damaged file: its reader filled in what it could not read ("premature
+// end of JPEG file"). Empty when the last decode read a whole picture or failed.
+std::string LastSourceDamage();
+
 // Decodes the bytes of a PCX file held in memory by the PCX reader's rules, without touching the
 // file system. Returns ConvertOk with the picture in image, else ConvertUnreadable (image empty).
 ConvertResult DecodePcxMemory(const std::uint8_t* data, std::size_t size, RasterImage& image);

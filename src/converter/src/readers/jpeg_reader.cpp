@@ -9,6 +9,7 @@ JpegReader::~JpegReader() = default;
 
 bool JpegReader::Recognise(const std::string& path, RasterImage& image) {
     Close();
+    damage_.clear();
     file_ = OpenSource(path);
     unsigned char magic[2] = {};
     if (!file_ || std::fread(magic, 1, 2, file_.get()) != 2 || magic[0] != 0xFF ||
@@ -33,6 +34,7 @@ bool JpegReader::Decode() {
         image->Allocate(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
                         cinfo.output_components == 3 ? 24 : 8, 0) &&
         decoder_->ReadRows([image](int y) { return image->Row(y); });
+    damage_ = ok ? decoder_->damage() : std::string();
     Close();  // decompression is not finished: data after the last row is never read
     return ok;
 }

@@ -22,11 +22,13 @@ class JpegReader : public ImageReader {
     bool Recognise(const std::string& path, RasterImage& image) override;
     bool Decode() override;
     void Close() override;
+    std::string damage() const override { return damage_; }
 
   private:
     UniqueFile file_;
     RasterImage* image_ = nullptr;
     std::unique_ptr<JpegDecoder> decoder_;
+    std::string damage_;
 };
 
 }  // namespace varnel

@@ -1,0 +1,65 @@
+#include "converter/cli/dry_run.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+
+#include "converter/picture_size.h"
+
+namespace varnel {
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Whether a reader of the converter takes the source, judged by its header as far as a dry run
+// looks: the formats whose size ReadPictureSize finds, without GIF (which no reader decodes), and
+// Photo CD image packs (signature "PCD_" at byte 2048, 1 MiB or more).
+bool HeaderReadable(const std::string& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    char head[4] = {};
+    if (!file || std::fread(head, 1, sizeof head, file.get()) != sizeof head) return false;
+    if (std::memcmp(head, "GIF8", 4) == 0) return false;
+    if (ReadPictureSize(path)) return true;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && st.st_size >= (1 << 20) &&
+           std::fseek(file.get(), 2048, SEEK_SET) == 0 &&
+           std::fread(head, 1, sizeof head, file.get()) == sizeof head &&
+           std::memcmp(head, "PCD_", 4) == 0;
+}
+
+}  // namespace
+
+void PrintCliLine(std::FILE* out, const CliJob& job, const std::string& text) {
+    std::fprintf(out, "%s -> %s: %s\n", job.source.c_str(), job.target.c_str(), text.c_str());
+    std::fflush(out);
+}
+
+CliTally DryRunCliJobs(const CliOptions& options, const std::vector<CliJob>& jobs, std::FILE* out) {
+    CliTally tally;
+    for (const CliJob& job : jobs) {
+        std::string text;
+        if (!job.sameOutputAs.empty()) {
+            text = "would fail, same output as " + job.sameOutputAs;
+        } else if (!Exists(job.source)) {
+            text = "would fail, no such source";
+        } else if (!HeaderReadable(job.source)) {
+            text = "would fail, the source's header is not readable";
+        } else if (options.skipExisting && Exists(job.target)) {
+            text = "would skip, output exists";
+            ++tally.skipped;
+        } else {
+            text = Exists(job.target) ? "would replace" : "would convert";
+            ++tally.converted;
+        }
+        if (text.rfind("would fail", 0) == 0) ++tally.failed;
+        PrintCliLine(out, job, text);
+    }
+    return tally;
+}
+
+}  // namespace varnel

@@ -1,0 +1,22 @@
+// The names of a --files-from list: one per line, or each ended by NUL (-0) for names that may
+// hold line ends.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace varnel {
+
+// Reads the names from file to its end. Empty names are left out; with line ends, a carriage
+// return before the line end is part of the name. False (with a message in error) when reading
+// fails.
+bool ReadNameList(std::FILE* file, bool nulSeparated, std::vector<std::string>& names,
+                  std::string& error);
+
+// Appends the names listed in path ("-": standard input) to names; false with a message naming
+// the list when it cannot be opened or read.
+bool LoadNameList(const std::string& path, bool nulSeparated, std::vector<std::string>& names,
+                  std::string& error);
+
+}  // namespace varnel

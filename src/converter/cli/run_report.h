@@ -1,0 +1,36 @@
+// What a run of varnel-convert tells when it ends: the summary line and the exit status, and the
+// progress line it keeps up to date on a terminal.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace varnel {
+
+// Exit statuses, from the best outcome to the worst.
+inline constexpr int kExitAllDone = 0;      // every file converted (or skipped), all sources whole
+inline constexpr int kExitNothingDone = 1;  // files failed and none was converted or skipped
+inline constexpr int kExitUsage = 2;        // the command line was not understood
+inline constexpr int kExitSomeFailed = 3;   // some files failed, others were converted or skipped
+inline constexpr int kExitDamaged = 4;      // every file converted, some from damaged sources
+inline constexpr int kExitInterrupted = 130;  // stopped by Ctrl-C (SIGINT)
+
+struct CliTally {
+    int converted = 0;  // damaged ones included
+    int damaged = 0;    // converted from a source that decoded only in part
+    int skipped = 0;    // output existed (--skip-existing)
+    int failed = 0;
+    int notStarted = 0;  // left when the run was interrupted
+};
+
+int CliExitStatus(const CliTally& tally, bool interrupted);
+
+// "3 converted (1 from a damaged source), 2 skipped, 1 failed, 0.4 seconds", with ", 5 not
+// started (interrupted)" when some were left; a dry run counts what it would do and says that it
+// wrote nothing.
+std::string CliSummary(const CliTally& tally, double seconds, bool dryRun);
+
+// "12 of 400 files, 35.2 pictures a second, 0:11 left" (the time once a file is done).
+std::string CliProgress(std::size_t done, std::size_t total, double seconds);
+
+}  // namespace varnel
