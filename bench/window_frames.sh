@@ -47,6 +47,14 @@ measure() {
         return
     fi
     sleep 1  # the frame arrives after the first show; give the window time to settle
+    # The frame is the window manager's window that holds the program's: the ancestor just
+    # below the root window.
+    local root parent
+    root=$(xwininfo -root | awk '/Window id:/{print $4; exit}')
+    while parent=$(xwininfo -tree -id "$id" | awk '/Parent window id:/{print $4; exit}') &&
+        [ -n "$parent" ] && [ "$parent" != "$root" ]; do
+        id=$parent
+    done
     info=$(xwininfo -frame -id "$id")
     got="$(awk '/^  Width:/{w=$2} /^  Height:/{h=$2} /Absolute upper-left X:/{x=$4}
                 /Absolute upper-left Y:/{y=$4} END{print w "x" h "+" x "+" y}' <<<"$info")"
@@ -74,14 +82,15 @@ chooser=$(xdotool search --onlyvisible --name "^选择转换类别\$" | head -1)
 click "$chooser" 50 33  # 转换图片格式
 centred "转换图片格式" 357 306
 xdotool key Escape; sleep 0.5
+click "$main" 620 23  # 转换 (C) again: the chooser closes with the window it opened
+chooser=$(xdotool search --sync --onlyvisible --name "^选择转换类别\$" | head -1)
 click "$chooser" 180 34  # 转换图片尺寸
 centred "转换图片尺寸" 357 306
 xdotool key Escape; sleep 0.5
-xdotool key Escape; sleep 0.5
 
-click "$main" 1040 16  # 使用帮助, then 关于..
-sleep 0.5
-xdotool key Down Down Down Return
+click "$main" 1012 14  # 使用帮助: the help menu opens at the pointer
+sleep 1
+xdotool mousemove_relative 20 60 click 1  # its third item, 关于..
 centred "关于Varnel图片批量处理工具" 402 337
 xdotool key Escape
 
