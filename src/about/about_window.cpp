@@ -2,10 +2,9 @@
 
 #include <QMouseEvent>
 
-#include "about/app_icon.h"
 #include "about/link_settings.h"
 #include "about/web_link.h"
-#include "platform/file_system.h"
+#include "platform/window_frame.h"
 #include "ui_about_window.h"
 
 namespace about {
@@ -23,11 +22,6 @@ bool IsLeftReleaseInside(QWidget* widget, QEvent* event) {
 
 }  // namespace
 
-QPoint CentredOn(const QRect& area, QSize outerSize) {
-    return {area.x() + (area.width() - outerSize.width()) / 2,
-            area.y() + (area.height() - outerSize.height()) / 2};
-}
-
 AboutWindow::AboutWindow(QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -35,14 +29,13 @@ AboutWindow::AboutWindow(QWidget* mainWindow)
       mainWindow_(mainWindow) {
     ui_->setupUi(this);
     setFixedSize(kOuterSize - kTypicalFrame);
-    ui_->logoLabel->setPixmap(ApplicationIcon().pixmap(ui_->logoLabel->size()));
     ui_->siteLabel->setText(siteAddress);
     ui_->emailLabel->setText(contactEmail);
     for (QWidget* link : {ui_->siteLabel, ui_->freeNoteLabel, ui_->emailLabel}) {
         link->installEventFilter(this);
     }
     connect(ui_->aboutCloseButton, &QPushButton::clicked, this, &QDialog::close);
-    move(CentredOn(platform::DesktopWorkArea(), kOuterSize));
+    platform::KeepCentredOnScreen(*this, kOuterSize);
 }
 
 AboutWindow::~AboutWindow() = default;
@@ -60,21 +53,6 @@ bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
         OpenWebLink(ui_->siteLabel->text(), {}, mainFrame);
     }
     return true;
-}
-
-void AboutWindow::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    fitClientToFrame();
-}
-
-// The outer size stays kOuterSize where the window system's frame differs from
-// the typical one.
-void AboutWindow::fitClientToFrame() {
-    if (frameFitted_) return;
-    const QSize frame = frameGeometry().size() - size();
-    if (frame.isEmpty()) return;  // no frame known yet (or none at all)
-    frameFitted_ = true;
-    setFixedSize(kOuterSize - frame);
 }
 
 }  // namespace about

@@ -12,10 +12,6 @@ class AboutWindow;
 
 namespace about {
 
-// Top-left corner that centres a window of outerSize on area (halves truncated
-// toward zero).
-QPoint CentredOn(const QRect& area, QSize outerSize);
-
 // The about window: product details, the site and e-mail links and the
 // free-software note (which opens the site). Fixed size, close box only,
 // centred on the screen. Links put their notice over mainWindow, which must
@@ -31,14 +27,10 @@ class AboutWindow : public QDialog {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
   private:
-    void fitClientToFrame();
-
     std::unique_ptr<Ui::AboutWindow> ui_;
     QWidget* mainWindow_;
-    bool frameFitted_ = false;
 };
 
 }  // namespace about

@@ -5,7 +5,7 @@
 namespace about {
 
 // The program's own icon (built-in pictures of 16 to 256 pixels) for its
-// windows and the about window's logo.
+// windows.
 QIcon ApplicationIcon();
 
 }  // namespace about

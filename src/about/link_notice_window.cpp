@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "about/link_settings.h"
+#include "platform/window_frame.h"
 #include "ui_link_notice_window.h"
 
 namespace about {
@@ -21,12 +22,6 @@ QString NoticeText(const QString& prefix) {
         return QStringLiteral("  邮箱地址已复制到剪贴板，请在邮箱中粘贴该地址");
     }
     return QStringLiteral(" 网址已复制到剪贴板，请在浏览器中粘贴该网址并打开");
-}
-
-QPoint NoticeTopLeft(const QRect& mainWindowFrame, QSize noticeSize) {
-    // Integer division truncates toward zero, also for a negative difference.
-    return {mainWindowFrame.x() + (mainWindowFrame.width() - noticeSize.width()) / 2,
-            mainWindowFrame.y() + (mainWindowFrame.height() - noticeSize.height()) / 2};
 }
 
 LinkNoticeWindow::LinkNoticeWindow()
@@ -60,7 +55,7 @@ LinkNoticeWindow* ShowLinkNotice(const QString& prefix, const QRect& mainWindowF
     if (LinkNoticeWindow* open = OpenLinkNotice()) return open;
     auto* notice = new LinkNoticeWindow;  // deletes itself when closed
     CurrentNotice() = notice;
-    notice->move(NoticeTopLeft(mainWindowFrame, notice->frameGeometry().size()));
+    notice->move(platform::CentredOn(mainWindowFrame, notice->frameGeometry().size()));
     notice->setText(NoticeText(prefix));
     notice->show();
     return notice;

@@ -19,10 +19,6 @@ namespace about {
 // "mailto:", else the web text (one leading space).
 QString NoticeText(const QString& prefix);
 
-// Where a notice of noticeSize goes so that it is centred over the main
-// window's outer rectangle; each half difference is truncated toward zero.
-QPoint NoticeTopLeft(const QRect& mainWindowFrame, QSize noticeSize);
-
 // A small frameless notice, always on top, saying that an address was put on
 // the clipboard. It closes itself on the first tick of its 5-second
 // noticeTimer (started when it is created) or by "确定", and deletes itself.

@@ -19,6 +19,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
 #include "platform/qt_boxes.h"
+#include "platform/window_frame.h"
 #include "ui_main_window.h"
 
 MainWindow::MainWindow(AppState& state, QWidget* parent)
@@ -99,7 +100,9 @@ void MainWindow::connectControls() {
 }
 
 void MainWindow::onCreated() {
-    move(CentredTopLeft(platform::DesktopWorkArea(), kFrameSize));
+    new platform::FrameKeeper(*this, kFrameSize, [] {  // owned by the window
+        return CentredTopLeft(platform::DesktopWorkArea(), kFrameSize);
+    });
     state_.scratchFolder = PrepareScratchFolder(platform::ProgramFolder(), platform::CacheFolder());
     QString documents = platform::DocumentsFolder();
     if (!documents.isEmpty() && !documents.endsWith(QLatin1Char('/'))) documents += u'/';
@@ -113,22 +116,6 @@ void MainWindow::createCanvases() {
         canvas = std::make_unique<ThumbCanvas>();
         QCoreApplication::processEvents();
     }
-}
-
-void MainWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    fitClientToFrame();
-}
-
-// The window's outer size is fixed at kFrameSize including the frame that the
-// window system draws; the form assumes a typical frame (6 x 32). Where the
-// window system reports a frame of another size, the client area is adjusted.
-void MainWindow::fitClientToFrame() {
-    if (frameFitted_) return;
-    const QSize frame = frameGeometry().size() - size();
-    if (frame.isEmpty()) return;  // no frame known yet (or none at all)
-    frameFitted_ = true;
-    setFixedSize(kFrameSize - frame);
 }
 
 bool MainWindow::RequestClose() {
@@ -159,10 +146,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::shutdown() {
     UnregisterPageHotKeys();
     while (state_.busyCounter.load() != 0) WaitPumping(1000);
-    if (state_.loaderThread.joinable()) state_.loaderThread.join();
-    for (auto& worker : state_.workerThreads) {
-        if (worker.joinable()) worker.join();
-    }
+    if (state_.loaderThread.joinable()) state_.loaderThread.join();  // it joined its workers
 }
 
 void MainWindow::setLocked(bool locked) {

@@ -82,7 +82,6 @@ class MainWindow : public QWidget, public BatchHost {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,7 +94,6 @@ class MainWindow : public QWidget, public BatchHost {
     void createCanvases();
     void connectControls();
     void setUpHotTracking();
-    void fitClientToFrame();
     void shutdown();
 
     void chooseFolder();
@@ -128,5 +126,4 @@ class MainWindow : public QWidget, public BatchHost {
     QListWidgetItem* pressedItem_ = nullptr;
     bool programSetsChecks_ = false;
     bool closeConfirmed_ = false;
-    bool frameFitted_ = false;
 };

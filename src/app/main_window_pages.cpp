@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/window_page_view.h"
 #include "browser/folder_listing.h"
+#include "browser/page_layout.h"
 #include "browser/page_loader.h"
 #include "core/qt_text.h"
 #include "platform/dialogs.h"
@@ -34,7 +35,8 @@ void MainWindow::OpenFolder() {
     state_.currentFolder = core::WithoutTrailingSlash(typed);
     platform::SetBrowsedFolder(state_.currentFolder);
     state_.folderFiles = ListFolderImages(state_.currentFolder, ListAll, {});
-    state_.pageCount = static_cast<int>((state_.folderFiles.size() + 19) / 20);
+    state_.pageCount =
+        static_cast<int>((state_.folderFiles.size() + browser::kPageSize - 1) / browser::kPageSize);
     clearChosenList();
     state_.currentPage = 0;
     state_.pageStart = 0;
@@ -52,7 +54,7 @@ void MainWindow::TurnPage(PageDirection direction) {
     }
     if (state_.currentPage == state_.loadedPage) return;
     state_.loadedPage = state_.currentPage;
-    state_.pageStart = state_.currentPage * 20;
+    state_.pageStart = state_.currentPage * browser::kPageSize;
     startPageLoad();
 }
 

@@ -2,8 +2,11 @@
 
 #include <QColor>
 #include <QFile>
+#include <array>
+#include <atomic>
 #include <system_error>
 
+#include "browser/page_layout.h"
 #include "browser/thumbnail_source.h"
 #include "converter/freed_memory.h"
 #include "converter/picture_size.h"
@@ -35,64 +38,70 @@ std::uint64_t ThumbnailWorkingBytes(const QString& folder, const QString& name) 
         QFile::encodeName(core::JoinPath(folder, name)).toStdString(), 2);
 }
 
-void ThumbnailWorker(PageState& state, const QStringList& pageNames, varnel::MemoryBudget& memory) {
-    for (;;) {
-        if (state.nextItemIndex.load() >= state.pageItemCount) break;
-        int n = 0;
-        {
-            std::lock_guard guard(*state.loaderLock);
-            n = ++state.nextItemIndex;
+ThumbCanvas RenderSlot(const PageLoad& load, const QString& name) {
+    ThumbCanvas canvas;
+    canvas.setPicture(ReadThumbnailBytes(load.folder, name, load.scratchFolder));
+    return canvas;
+}
+
+std::vector<ThumbCanvas> RenderPage(const PageLoad& load, const varnel::ThreadStarter& startThread,
+                                    varnel::MemoryBudget& memory,
+                                    const std::function<void()>& workerEnded,
+                                    const SlotRenderer& render) {
+    const int count = static_cast<int>(load.names.size());
+    // Blank until rendered. Each position is written by the one worker that claimed it, and read
+    // only after every worker has been joined.
+    std::vector<ThumbCanvas> canvases(static_cast<std::size_t>(count));
+    std::atomic<int> nextSlot{0};
+    const auto work = [&] {
+        for (int n = nextSlot++; n < count; n = nextSlot++) {
+            const QString& name = load.names.at(n);
+            try {
+                const varnel::MemoryBudget::Admission admitted =
+                    memory.Admit(ThumbnailWorkingBytes(load.folder, name));
+                canvases[static_cast<std::size_t>(n)] = render(load, name);
+            } catch (...) {
+                // The position keeps the blank canvas it started with.
+            }
         }
-        if (n > state.pageItemCount) break;
-        const QString& name = pageNames.at(n - 1);
-        const varnel::MemoryBudget::Admission admitted =
-            memory.Admit(ThumbnailWorkingBytes(state.currentFolder, name));
-        state.thumbCanvases[n - 1]->setPicture(
-            ReadThumbnailBytes(state.currentFolder, name, state.scratchFolder));
+        workerEnded();
+    };
+    std::array<std::thread, browser::kPageWorkers> workers;
+    for (auto& worker : workers) {
+        try {
+            worker = startThread(work);
+        } catch (const std::system_error&) {
+            workerEnded();  // a worker that never ran has finished
+        }
     }
-    std::lock_guard guard(*state.loaderLock);
-    ++state.busyCounter;
+    for (auto& worker : workers) {
+        if (worker.joinable()) worker.join();
+    }
+    varnel::ReturnFreedMemory();
+    return canvases;
 }
 
 void LoadPage(PageState& state, PageView& view, const varnel::ThreadStarter& startThread,
               varnel::MemoryBudget& memory) {
     view.BeginLoad(PageLabelText(state.currentPage, state.pageCount));
-    QStringList pageNames;
+    PageLoad load{state.currentFolder, {}, state.scratchFolder};
     {
         std::lock_guard guard(state.folderFilesLock);
-        pageNames = state.folderFiles.mid(state.pageStart, 20);
+        load.names = state.folderFiles.mid(state.pageStart, browser::kPageSize);
     }
-    state.pageItemCount = static_cast<int>(pageNames.size());
-    view.ShowStatus(LoadingStatusText(state.currentPage, state.pageItemCount));
+    view.ShowStatus(LoadingStatusText(state.currentPage, static_cast<int>(load.names.size())));
 
-    // The page's canvases show only what this load draws: a position no worker reaches (none
-    // could be started) stays blank rather than keeping the previous page's picture.
-    for (int j = 0; j < state.pageItemCount; ++j) state.thumbCanvases[j]->clear();
     state.busyCounter = 1;
-    state.nextItemIndex = 0;
-    state.loaderLock.emplace();
-    for (auto& worker : state.workerThreads) {
-        try {
-            worker = startThread(
-                [&state, &pageNames, &memory] { ThumbnailWorker(state, pageNames, memory); });
-        } catch (const std::system_error&) {
-            std::lock_guard guard(*state.loaderLock);
-            ++state.busyCounter;  // a worker that never ran has finished
-        }
-    }
-    // Every worker adds 1 when it ends, so joining them all brings the count to 11.
-    for (auto& worker : state.workerThreads) {
-        if (worker.joinable()) worker.join();
-    }
-    state.loaderLock.reset();
-    varnel::ReturnFreedMemory();
+    std::vector<ThumbCanvas> canvases =
+        RenderPage(load, startThread, memory, [&state] { ++state.busyCounter; });
     view.HideStatus();
 
     std::vector<QImage> images;
-    for (qsizetype j = 0; j < pageNames.size(); ++j) {
-        images.push_back(WithTopLeftTransparent(state.thumbCanvases[j]->rendered()));
+    for (std::size_t j = 0; j < canvases.size(); ++j) {
+        images.push_back(WithTopLeftTransparent(canvases[j].rendered()));
+        *state.thumbCanvases[j] = std::move(canvases[j]);
     }
-    view.FillPage(std::move(images), pageNames);
+    view.FillPage(std::move(images), std::move(load.names));
     state.busyCounter = 0;
     view.Finish();
 }

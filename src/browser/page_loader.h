@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browser/page_state.h"
+#include "browser/thumb_canvas.h"
 #include "converter/memory_budget.h"
 #include "converter/thread_start.h"
 
@@ -40,24 +41,42 @@ QString LoadingStatusText(int currentPage, int pageItemCount);
 // transparent, the rest stay opaque.
 QImage WithTopLeftTransparent(const QImage& rendered);
 
-// Loads page state.currentPage (starting at state.pageStart): ten ThumbnailWorker
-// threads render the page's files into state.thumbCanvases, then the view is filled.
-// busyCounter runs 1 -> 11 (each worker adds 1 under loaderLock when it ends) and is
-// 0 when the view is filled. A worker that cannot be started counts as ended at
-// once. The page's names are read from folderFiles once, under folderFilesLock;
-// FillPage gets them as they were then (the window takes a rename made since
-// from folderFiles when it fills the grid). A file is rendered only once memory
-// admits its picture (ThumbnailWorkingBytes), so a page of large pictures waits
-// rather than exhausting memory. Runs on the loader thread; the workers are
-// joined before it returns.
+// One page load as a value: everything the workers need, copied when the load starts, so
+// nothing they read can change under them.
+struct PageLoad {
+    QString folder;
+    QStringList names;  // the page's names, in page order (at most kPageSize)
+    QString scratchFolder;
+};
+
+// Renders one file of a page into a canvas of its own. May throw; RenderPage turns that into a
+// blank slot.
+using SlotRenderer = std::function<ThumbCanvas(const PageLoad& load, const QString& name)>;
+
+// The canvas for name: ReadThumbnailBytes's bytes, rendered.
+ThumbCanvas RenderSlot(const PageLoad& load, const QString& name);
+
+// Renders every name of load: kPageWorkers threads claim the page's positions in turn and
+// render each one once memory admits its picture (ThumbnailWorkingBytes), so a page of large
+// pictures waits rather than exhausting memory. Returns one canvas per name, in page order; a
+// position whose file cannot be read, whose rendering throws or that no worker reached (none
+// could be started) is a cleared canvas. workerEnded is called once per worker, when it has
+// rendered its last position, or at once for one that could not be started. Every worker has
+// been joined when it returns.
+std::vector<ThumbCanvas> RenderPage(
+    const PageLoad& load, const varnel::ThreadStarter& startThread, varnel::MemoryBudget& memory,
+    const std::function<void()>& workerEnded = [] {}, const SlotRenderer& render = RenderSlot);
+
+// Loads page state.currentPage (starting at state.pageStart): takes the page's names from
+// folderFiles once, under folderFilesLock, renders them with RenderPage, keeps the result in
+// state.thumbCanvases and fills the view in one piece. FillPage gets the names as they were
+// then (the window takes a rename made since from folderFiles when it fills the grid).
+// busyCounter follows the load's life: 1 while it prepares, 1 plus the number of workers that
+// have ended while it renders (11 once all have), 0 when the view is filled. Runs on the loader
+// thread.
 void LoadPage(PageState& state, PageView& view,
               const varnel::ThreadStarter& startThread = varnel::StartThread,
               varnel::MemoryBudget& memory = varnel::MemoryBudget::System());
-
-// The body of one worker: claims page positions under loaderLock until none is
-// left, rendering each position's file (pageNames, in page order) into its canvas
-// once memory admits it.
-void ThumbnailWorker(PageState& state, const QStringList& pageNames, varnel::MemoryBudget& memory);
 
 // The working memory rendering file name of folder is estimated to take: the
 // decoded picture and a copy of its size (the converter's picture and scratch

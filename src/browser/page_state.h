@@ -7,19 +7,18 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
+#include "browser/page_layout.h"
 #include "browser/thumb_canvas.h"
 
-// What the browser keeps of the folder on screen and of its page loads. The UI
-// thread owns every field except where noted: busyCounter and nextItemIndex are
-// shared with the page loader and its workers; loaderLock exists only while a
-// page load runs and guards the workers' claims (nextItemIndex) and their
-// increments of busyCounter; folderFilesLock guards folderFiles while a load may
-// read it (the UI thread holds it to change folderFiles during a load, the
-// loader holds it to read the page's names).
+// What the browser keeps of the folder on screen. The UI thread owns every field
+// except these: busyCounter is read by every window and written by the page load
+// (see LoadPage); folderFilesLock guards folderFiles while a load may read it
+// (the UI thread holds it to change folderFiles during a load, the loader holds
+// it to read the page's names); thumbCanvases are written by the loader thread
+// between emptying the grid and filling it, when nothing on screen shows them.
 struct PageState {
     // 0: no page load; 1: a load started or preparing; 2 to 11: 1 plus the
     // number of thumbnail workers that have finished.
@@ -28,16 +27,12 @@ struct PageState {
     int currentPage = 0;    // 0-based page asked for
     int pageCount = 0;
     int loadedPage = 0;  // 0-based page whose load was started last
-    int pageStart = 0;   // currentPage * 20
+    int pageStart = 0;   // currentPage * kPageSize
     std::thread loaderThread;
     std::vector<QImage> thumbImageList;  // the images of the page on screen
     QStringList folderFiles;             // bare names of currentFolder, listing order
     std::mutex folderFilesLock;
-    int pageItemCount = 0;
-    std::atomic<int> nextItemIndex{0};
-    std::optional<std::mutex> loaderLock;
-    std::array<std::thread, 10> workerThreads;
-    std::array<std::unique_ptr<ThumbCanvas>, 20> thumbCanvases;
+    std::array<std::unique_ptr<ThumbCanvas>, browser::kPageSize> thumbCanvases;
     // Where scratch pictures go: the "temp" folder beside the program, or one
     // under the user's cache folder when that cannot be made.
     QString scratchFolder;

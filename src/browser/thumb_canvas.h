@@ -5,12 +5,15 @@
 #include <QImage>
 #include <QSize>
 
+#include "browser/page_layout.h"
+
 // One off-screen thumbnail canvas: it keeps the picture bytes last given to it
-// and a 115 x 115 rendering of them. Used by one thread at a time (a page load's
-// worker writes it; the UI thread reads it after the load has ended).
+// and a 115 x 115 rendering of them. A plain value: a page load's worker renders
+// one, the loader keeps it in the window's state, the UI thread reads it after
+// the load has ended.
 class ThumbCanvas {
   public:
-    static constexpr int kSide = 115;
+    static constexpr int kSide = browser::kThumbnailSide;
     static const QColor kBackground;  // RGB(236, 236, 236)
 
     ThumbCanvas();

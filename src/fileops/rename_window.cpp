@@ -1,8 +1,5 @@
 #include "fileops/rename_window.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include "browser/batch_host.h"
 #include "fileops/failure_report.h"
 #include "fileops/rename_file.h"
@@ -10,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_ops.h"
 #include "platform/random.h"
+#include "platform/window_frame.h"
 #include "ui_rename_window.h"
 
 namespace fileops {
@@ -21,6 +19,7 @@ RenameWindow::RenameWindow(BatchHost& host, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
     setModal(true);
+    platform::KeepCentredOnScreen(*this, kFrameSize);
 
     ui_->renameStatusLabel->setText(host_.operatesOnUnchosen()
                                         ? QStringLiteral("更改 未选文件 名称")
@@ -110,23 +109,6 @@ void RenameWindow::renameAll(const QStringList& targets) {
         ui_->renameProgressBar->setValue(i);
     }
     platform::ShowMessage(this, report.completionText(QStringLiteral("更名已完成！")));
-}
-
-// The form gives the inner size; once the frame the window system adds is
-// known, the window is sized so that its whole frame is kFrameSize, and it is
-// centred on its screen.
-void RenameWindow::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (placed_) return;
-    placed_ = true;
-    const QSize frame = frameGeometry().size() - size();
-    if (!frame.isEmpty()) setFixedSize(kFrameSize - frame);
-    const QSize outer = frame.isEmpty() ? size() : kFrameSize;
-    QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    const QRect area = screen->geometry();
-    move(area.left() + (area.width() - outer.width()) / 2,
-         area.top() + (area.height() - outer.height()) / 2);
 }
 
 }  // namespace fileops

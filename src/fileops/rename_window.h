@@ -34,15 +34,11 @@ class RenameWindow : public QDialog {
     // The whole form, for tests only.
     Ui::RenameWindow& form() { return *ui_; }
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-
   private:
     void renameAll(const QStringList& targets);
 
     BatchHost& host_;
     std::unique_ptr<Ui::RenameWindow> ui_;
-    bool placed_ = false;
 };
 
 }  // namespace fileops

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -19,6 +20,7 @@
 #include "browser/batch_host.h"
 #include "platform/clipboard.h"
 #include "platform/program_start.h"
+#include "platform/window_frame.h"
 
 namespace about {
 namespace {
@@ -146,9 +148,17 @@ TEST(ApplicationIcon, BuiltInPicturesOfEverySize) {
     }
 }
 
-TEST_F(AboutTest, CentredOnTruncatesHalves) {
-    EXPECT_EQ(CentredOn({0, 0, 1280, 800}, {402, 337}), QPoint(439, 231));
-    EXPECT_EQ(CentredOn({10, 30, 1280, 770}, {402, 337}), QPoint(10 + 439, 30 + 216));
+// The window shows the product details and links only: no picture of its own (the window
+// icon stays), and it sits centred on the whole screen.
+TEST_F(AboutTest, NoLogoAndCentredOnTheScreen) {
+    AboutWindow window(&host.window);
+    window.show();
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        EXPECT_TRUE(label->pixmap().isNull()) << label->objectName().toStdString();
+    }
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("logoLabel")), nullptr);
+    EXPECT_EQ(window.frameGeometry().topLeft(),
+              platform::CentredOn(window.screen()->geometry(), window.frameGeometry().size()));
 }
 
 TEST_F(AboutTest, LabelsOpenTheirLinksOnLeftRelease) {

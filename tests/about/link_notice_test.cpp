@@ -29,23 +29,6 @@ TEST(NoticeText, MailTextOnlyForTheExactMailPrefix) {
     EXPECT_EQ(NoticeText(QStringLiteral(" mailto:")), kWebText);
 }
 
-TEST(NoticeTopLeft, CentresOverTheMainWindowTruncatingHalves) {
-    struct Case {
-        QRect mainFrame;
-        QPoint expected;
-    };
-    const Case cases[] = {
-        {{94, 0, 1092, 766}, {94 + 366, 368}},
-        {{10, 20, 1093, 767}, {10 + 366, 20 + 368}},  // odd differences: 366.5, 368.5
-        {{-50, -40, 600, 400}, {-50 + 120, -40 + 185}},
-        // A main window narrower than the notice: -23.5 and -4.5 truncate to -23 and -4.
-        {{100, 100, 313, 21}, {100 - 23, 100 - 4}},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(NoticeTopLeft(c.mainFrame, {360, 30}), c.expected);
-    }
-}
-
 // Closes a notice left open and lets its deferred deletion run.
 void CloseNotice() {
     if (LinkNoticeWindow* notice = OpenLinkNotice()) notice->close();

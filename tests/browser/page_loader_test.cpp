@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <atomic>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 
 #include "../support/qt_print.h"
@@ -103,8 +105,6 @@ TEST_F(PageLoaderTest, PagesOfZeroTwentyTwentyOneAndFortyFiveFiles) {
         EXPECT_EQ(view.counterWhenStatusHidden, 11) << "all ten workers counted themselves";
         EXPECT_EQ(view.counterAtFinish, 0);
         EXPECT_FALSE(view.statusShown);
-        EXPECT_FALSE(state.loaderLock.has_value()) << "the lock exists only during a load";
-        for (const auto& worker : state.workerThreads) EXPECT_FALSE(worker.joinable());
     }
 }
 
@@ -153,6 +153,41 @@ TEST_F(PageLoaderTest, PicturesWaitForMemory) {
     ASSERT_EQ(view.images.size(), 20u);
     for (int j = 0; j < 20; ++j) EXPECT_EQ(view.images[j].pixelColor(57, 57).red(), 10 * j) << j;
     EXPECT_EQ(view.counterWhenStatusHidden, 11);
+}
+
+// A rendering that throws (out of memory, say) leaves its position blank; the other positions
+// are rendered and every worker still ends.
+TEST_F(PageLoaderTest, ARenderingThatThrowsLeavesABlankSlot) {
+    MakeFiles(20);
+    const PageLoad load{state.currentFolder, state.folderFiles, state.scratchFolder};
+    struct Case {
+        const char* what;
+        std::function<void()> fault;
+    };
+    const Case cases[] = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }},
+        {"runtime_error", [] { throw std::runtime_error("decoder gave up"); }},
+        {"int", [] { throw 7; }},
+    };
+    for (const auto& c : cases) {
+        const SlotRenderer failsOnEveryThird = [&c](const PageLoad& l, const QString& name) {
+            if (l.names.indexOf(name) % 3 == 1) c.fault();
+            return RenderSlot(l, name);
+        };
+        std::atomic<int> ended{0};
+        const std::vector<ThumbCanvas> canvases = RenderPage(
+            load, varnel::StartThread, varnel::MemoryBudget::System(), [&ended] { ++ended; },
+            failsOnEveryThird);
+        EXPECT_EQ(ended, 10) << c.what;
+        ASSERT_EQ(canvases.size(), 20u) << c.what;
+        for (int j = 0; j < 20; ++j) {
+            const bool blank = j % 3 == 1;
+            EXPECT_EQ(canvases[j].pictureBytes().isEmpty(), blank) << c.what << " slot " << j;
+            EXPECT_EQ(canvases[j].rendered().pixelColor(57, 57),
+                      blank ? ThumbCanvas::kBackground : QColor(10 * j, 100, 50))
+                << c.what << " slot " << j;
+        }
+    }
 }
 
 TEST_F(PageLoaderTest, UnreadableFilesLeaveBlankTransparentSlots) {

@@ -17,6 +17,12 @@
 namespace varnel {
 namespace {
 
+// Backing files are named "QORVEMAP" + a number from 0 to kLastNumber + ".tmp". The range is the
+// one the converter's backing files have always had: programs running at the same time share the
+// temporary folder and each takes the first free name exclusively, so all of them search the
+// same names. It stays below 2^31, so a number fits a 32-bit signed integer wherever one is
+// read back; each number is one live file, so the range is never used up in practice, and when
+// it is, making a backing file fails as a full disk does.
 constexpr long kLastNumber = 2047483647;
 
 std::string TemporaryFolder() {
