@@ -14,6 +14,7 @@
 #include "conversion/format_step.h"
 #include "conversion_fixtures.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_host.h"
 #include "ui_format_window.h"
 
 namespace conversion {

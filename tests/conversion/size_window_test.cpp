@@ -13,6 +13,7 @@
 #include "conversion/typed_input.h"
 #include "conversion_fixtures.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_host.h"
 #include "ui_size_window.h"
 
 namespace conversion {
