@@ -12,7 +12,9 @@ inline constexpr int ListUnchosen = 1;
 // compared without regard to case; "tif" also finds "tiff"), as bare names.
 // Names come pattern by pattern (jpg, jpeg, gif, bmp, png, tif) and, within one
 // pattern, sorted case-insensitively as a Windows folder listing would be.
-// Directories and broken links are skipped; hidden (dot) files are included.
+// Directories and broken links are skipped; hidden (dot) files are included. A
+// name that is not valid UTF-8 cannot be named back to the system and is left
+// out, so such a file is never a target of any operation.
 // In ListUnchosen mode, names that equal (byte for byte) a chosen name are left
 // out. An empty or unenterable folder gives no names. The process's working
 // directory is neither used nor changed.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 #include "platform/replaceable.h"
 
@@ -20,13 +19,6 @@ inline Clipboard& clipboard() {
 }
 struct ScopedClipboard : Scoped<Clipboard> {
     explicit ScopedClipboard(Clipboard& replacement) : Scoped(clipboardSlot(), replacement) {}
-};
-
-// Test double: records every text put on the clipboard.
-class RecordingClipboard final : public Clipboard {
-  public:
-    QStringList texts;
-    void setText(const QString& text) override { texts.append(text); }
 };
 
 }  // namespace platform

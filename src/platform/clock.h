@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 
 #include "platform/replaceable.h"
 
@@ -28,24 +27,6 @@ inline Clock& localClock() {
 }
 struct ScopedClock : Scoped<Clock> {
     explicit ScopedClock(Clock& replacement) : Scoped(clockSlot(), replacement) {}
-};
-
-// Test double: answers each reading of now() from the queue, repeating the last
-// answer once the queue is down to one; counts the readings. tickMs() counts up
-// by one at every call.
-class ScriptedClock final : public Clock {
-  public:
-    std::deque<LocalTime> readings{LocalTime{2026, 3, 5, 9, 5, 7}};
-    int nowCalls = 0;
-    std::uint64_t ticks = 0;
-
-    LocalTime now() override {
-        ++nowCalls;
-        const LocalTime reading = readings.front();
-        if (readings.size() > 1) readings.pop_front();
-        return reading;
-    }
-    std::uint64_t tickMs() override { return ++ticks; }
 };
 
 }  // namespace platform

@@ -35,25 +35,16 @@ class QtDialogs final : public Dialogs {
     }
 };
 
-QtDialogs& realDialogs() {
-    static QtDialogs instance;
-    return instance;
-}
-
-Dialogs* installed = nullptr;
-
 }  // namespace
 
+Replaceable<Dialogs>& dialogsSlot() {
+    static QtDialogs real;
+    static Replaceable<Dialogs> slot(real);
+    return slot;
+}
+
 Dialogs& dialogs() {
-    return installed != nullptr ? *installed : realDialogs();
-}
-
-ScopedDialogs::ScopedDialogs(Dialogs& replacement) : previous_(installed) {
-    installed = &replacement;
-}
-
-ScopedDialogs::~ScopedDialogs() {
-    installed = previous_;
+    return dialogsSlot().get();
 }
 
 MessageAnswer ShowMessage(QWidget* owner, const QString& text, const QString& caption,

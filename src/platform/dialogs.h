@@ -3,6 +3,8 @@
 #include <QString>
 #include <memory>
 
+#include "platform/replaceable.h"
+
 class QWidget;
 
 namespace platform {
@@ -36,17 +38,10 @@ class Dialogs {
 
 // The installed implementation; the real Qt dialogs unless a test replaced them.
 Dialogs& dialogs();
+Replaceable<Dialogs>& dialogsSlot();
 
-// Installs a replacement for as long as this object lives (tests).
-class ScopedDialogs {
-  public:
-    explicit ScopedDialogs(Dialogs& replacement);
-    ~ScopedDialogs();
-    ScopedDialogs(const ScopedDialogs&) = delete;
-    ScopedDialogs& operator=(const ScopedDialogs&) = delete;
-
-  private:
-    Dialogs* previous_;
+struct ScopedDialogs : Scoped<Dialogs> {
+    explicit ScopedDialogs(Dialogs& replacement) : Scoped(dialogsSlot(), replacement) {}
 };
 
 // Shorthand for dialogs().message(...).

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 #include <utility>
-#include <vector>
 
 #include "platform/replaceable.h"
 
@@ -25,17 +24,6 @@ inline ProgramStarter& programStarter() {
 struct ScopedProgramStarter : Scoped<ProgramStarter> {
     explicit ScopedProgramStarter(ProgramStarter& replacement)
         : Scoped(programStarterSlot(), replacement) {}
-};
-
-// Test double: records each start and answers `succeeds`.
-class RecordingProgramStarter final : public ProgramStarter {
-  public:
-    std::vector<std::pair<QString, QStringList>> started;
-    bool succeeds = true;
-    bool start(const QString& program, const QStringList& arguments) override {
-        started.emplace_back(program, arguments);
-        return succeeds;
-    }
 };
 
 }  // namespace platform

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <deque>
 #include <utility>
-#include <vector>
 
 #include "platform/replaceable.h"
 
@@ -24,22 +22,6 @@ inline RandomSource& randomSource() {
 }
 struct ScopedRandom : Scoped<RandomSource> {
     explicit ScopedRandom(RandomSource& replacement) : Scoped(randomSlot(), replacement) {}
-};
-
-// Test double: answers from the queue (an empty queue answers low), and records
-// every range asked for.
-class ScriptedRandom final : public RandomSource {
-  public:
-    std::deque<int> answers;
-    std::vector<std::pair<int, int>> ranges;
-
-    int between(int low, int high) override {
-        ranges.emplace_back(low, high);
-        if (answers.empty()) return low;
-        const int answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
 };
 
 }  // namespace platform

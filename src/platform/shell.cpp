@@ -6,28 +6,23 @@
 namespace platform {
 namespace {
 
-std::function<void(const QString&)>& OpenHook() {
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
+class DesktopShell final : public Shell {
+  public:
+    void open(const QString& path) override {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
+};
 
 }  // namespace
 
+Replaceable<Shell>& shellSlot() {
+    static DesktopShell real;
+    static Replaceable<Shell> slot(real);
+    return slot;
+}
+
 void OpenWithDefaultApp(const QString& path) {
-    if (OpenHook()) {
-        OpenHook()(path);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
-ScopedOpenHook::ScopedOpenHook(std::function<void(const QString&)> hook)
-    : previous_(std::move(OpenHook())) {
-    OpenHook() = std::move(hook);
-}
-
-ScopedOpenHook::~ScopedOpenHook() {
-    OpenHook() = std::move(previous_);
+    shellSlot().get().open(path);
 }
 
 }  // namespace platform

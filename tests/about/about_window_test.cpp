@@ -17,31 +17,14 @@
 #include "about/about_entry.h"
 #include "about/app_icon.h"
 #include "about/link_notice_window.h"
-#include "browser/batch_host.h"
 #include "platform/clipboard.h"
 #include "platform/program_start.h"
 #include "platform/window_frame.h"
+#include "support/scripted_services.h"
+#include "support/test_host.h"
 
 namespace about {
 namespace {
-
-// Only the main window's place matters here.
-class FakeHost final : public BatchHost {
-  public:
-    QWidget window;
-    QString width, height;
-    QWidget* hostWindow() override { return &window; }
-    bool operatesOnUnchosen() const override { return false; }
-    QString currentFolder() const override { return {}; }
-    QString scratchFolder() const override { return {}; }
-    TargetList collectTargets() const override { return {}; }
-    int chosenCount() const override { return 0; }
-    QString chosenRow(int) const override { return {}; }
-    void clearChosenList() override {}
-    void fileRenamed(int, const QString&, const QString&) override {}
-    QString& savedWidthText() override { return width; }
-    QString& savedHeightText() override { return height; }
-};
 
 void CloseNotice() {
     if (LinkNoticeWindow* notice = OpenLinkNotice()) notice->close();
@@ -57,7 +40,7 @@ class AboutTest : public ::testing::Test {
     platform::ScopedProgramStarter startInstalled{starter};
     platform::RecordingClipboard clipboard;
     platform::ScopedClipboard clipboardInstalled{clipboard};
-    FakeHost host;
+    TestHost host;
 
     void SetUp() override {
         CloseNotice();

@@ -14,6 +14,7 @@
 #include "about/web_link.h"
 #include "platform/clipboard.h"
 #include "platform/program_start.h"
+#include "support/scripted_services.h"
 
 namespace about {
 namespace {

@@ -12,8 +12,8 @@
 #include "../support/temp_dir.h"
 #include "app/main_window.h"
 #include "app/wait_pumping.h"
-#include "platform/scripted_dialogs.h"
 #include "platform/shell.h"
+#include "support/scripted_dialogs.h"
 #include "ui_main_window.h"
 
 namespace {
@@ -47,13 +47,20 @@ class BrowseWindowTest : public ::testing::Test {
     }
 
     // Lets a running page load finish, dispatching events meanwhile.
+    // The buttons a finished load gives back; the last change the loader posts.
+    bool ButtonsBack() const {
+        return ui.pageUpButton->isEnabled() && ui.pageDownButton->isEnabled() &&
+               ui.openFolderButton->isEnabled();
+    }
+    // Runs events until no page load runs and its last, posted, change is done.
     void WaitIdle() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (state.busyCounter.load() != 0 && std::chrono::steady_clock::now() < deadline) {
-            WaitPumping(1000);
+        while ((state.busyCounter.load() != 0 || !ButtonsBack()) &&
+               std::chrono::steady_clock::now() < deadline) {
+            WaitPumping(200);
         }
         ASSERT_EQ(state.busyCounter.load(), 0) << "page load did not end";
-        QCoreApplication::processEvents();  // the loader's last, posted, change
+        ASSERT_TRUE(ButtonsBack()) << "buttons not given back";
     }
 
     void Open(int files) {

@@ -12,7 +12,7 @@
 #include "../support/qt_print.h"
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
-#include "platform/scripted_dialogs.h"
+#include "support/scripted_dialogs.h"
 #include "ui_main_window.h"
 
 namespace {

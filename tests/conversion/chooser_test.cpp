@@ -10,7 +10,7 @@
 #include "conversion/conversion_chooser.h"
 #include "conversion/format_window.h"
 #include "conversion/size_window.h"
-#include "platform/scripted_dialogs.h"
+#include "support/scripted_dialogs.h"
 #include "ui_conversion_chooser.h"
 
 namespace conversion {

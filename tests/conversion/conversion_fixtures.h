@@ -1,4 +1,4 @@
-// Fixtures of the conversion tests: a BatchHost double, pictures written in the
+// Fixtures of the conversion tests: pictures written in the
 // formats the windows meet, and outputs decoded back for checking.
 #pragma once
 
@@ -8,35 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "browser/batch_host.h"
-
 namespace conversion::test {
-
-// A BatchHost whose answers the test sets directly.
-class FakeHost final : public BatchHost {
-  public:
-    QWidget* window = nullptr;
-    bool unchosen = false;
-    QString folder;
-    QString scratch;
-    QStringList targets;
-    QString widthText;
-    QString heightText;
-
-    QWidget* hostWindow() override { return window; }
-    bool operatesOnUnchosen() const override { return unchosen; }
-    QString currentFolder() const override { return folder; }
-    QString scratchFolder() const override { return scratch; }
-    TargetList collectTargets() const override {
-        return {targets, unchosen ? QStringLiteral("未选文件") : QStringLiteral("已选文件")};
-    }
-    int chosenCount() const override { return static_cast<int>(targets.size()); }
-    QString chosenRow(int row) const override { return targets.value(row); }
-    void clearChosenList() override { targets.clear(); }
-    void fileRenamed(int, const QString&, const QString&) override {}
-    QString& savedWidthText() override { return widthText; }
-    QString& savedHeightText() override { return heightText; }
-};
 
 // A picture of the given size: the top half in `top`, the bottom half in `bottom`.
 QImage TwoBands(int width, int height, QColor top = Qt::red, QColor bottom = Qt::blue);

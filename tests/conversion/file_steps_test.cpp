@@ -18,7 +18,7 @@
 #include "conversion/picture_loader.h"
 #include "conversion/size_step.h"
 #include "conversion_fixtures.h"
-#include "converter/faulty_output_files.h"
+#include "support/faulty_output_files.h"
 
 namespace conversion {
 namespace {

@@ -13,7 +13,8 @@
 #include "../support/temp_dir.h"
 #include "conversion/format_step.h"
 #include "conversion_fixtures.h"
-#include "platform/scripted_dialogs.h"
+#include "support/scripted_dialogs.h"
+#include "support/test_host.h"
 #include "ui_format_window.h"
 
 namespace conversion {
@@ -31,7 +32,7 @@ class FormatWindowTest : public ::testing::Test {
     platform::ScopedDialogs installed{dialogs};
     TestFolder pictures;
     TestFolder out;
-    test::FakeHost host;
+    TestHost host;
     std::unique_ptr<FormatWindow> window;
     Ui::FormatWindow* ui = nullptr;
 
@@ -157,7 +158,7 @@ TEST_F(FormatWindowTest, RunConvertsEveryTargetAndTheLaterSameOutputWins) {
     WritePicture(TwoBands(20, 10, Qt::red, Qt::red), pictures.file("a.jpg"), "jpg");
     WritePicture(TwoBands(30, 12, Qt::green, Qt::green), pictures.file("a.png"), "png");
     WritePicture(TwoBands(8, 8), pictures.file("scan"), "png");
-    host.targets = {"a.jpg", "a.png", "scan"};
+    host.chosen = {"a.jpg", "a.png", "scan"};
     QTest::mouseClick(ui->tifRadio, Qt::LeftButton);
     bool barShown = false;
     dialogs.onMessage = [&](const platform::MessageRequest&) {
@@ -182,7 +183,7 @@ TEST_F(FormatWindowTest, JpegRunUsesTheSlidersQuality) {
             noisy.setPixel(x, y, qRgb(x * 37 % 256, y * 53 % 256, x * y % 256));
     }
     WritePicture(noisy, pictures.file("n.png"), "png");
-    host.targets = {"n.png"};
+    host.chosen = {"n.png"};
     ui->qualityEdit->setText("5");
     Run(out.path());
     const qint64 low = QFileInfo(out.file("n.jpg")).size();
@@ -195,7 +196,7 @@ TEST_F(FormatWindowTest, JpegRunUsesTheSlidersQuality) {
 
 TEST_F(FormatWindowTest, BrowsedFolderAsksFirstAndNoConvertsNothing) {
     WritePicture(TwoBands(4, 4), pictures.file("a.png"), "png");
-    host.targets = {"a.png"};
+    host.chosen = {"a.png"};
     dialogs.messageAnswers = {MessageAnswer::No};
     Run(pictures.path());
     ASSERT_EQ(dialogs.shownMessages.size(), 1u);
@@ -221,7 +222,7 @@ TEST_F(FormatWindowTest, NoTargetsStopsBeforeTheProgressBar) {
 TEST_F(FormatWindowTest, FailedFilesAreNamedBelowTheCompletion) {
     WritePicture(TwoBands(4, 4), pictures.file("good.png"), "png");
     pictures.write("bad.jpg", "not a picture");
-    host.targets = {"bad.jpg", "good.png", "gone.bmp"};
+    host.chosen = {"bad.jpg", "good.png", "gone.bmp"};
     Run(out.path());
     ASSERT_EQ(dialogs.shownMessages.size(), 1u);
     EXPECT_EQ(dialogs.shownMessages[0].text,
@@ -251,7 +252,7 @@ TEST_F(FormatWindowTest, SeveralFilesAtOnceLeaveTheFolderOfOneAtATime) {
         ConvertFormatOne(alone.file(name), alone.file(FormatOutputName(name, OutputFormat::Jpg)),
                          settings);
     }
-    host.targets = names;
+    host.chosen = names;
     dialogs.messageAnswers = {MessageAnswer::Yes, MessageAnswer::Ok};
     Run(pictures.path());
     const QStringList files = QDir(alone.path()).entryList(QDir::Files, QDir::Name);
@@ -272,7 +273,7 @@ TEST_F(FormatWindowTest, LetterCaseTwinsConvertedInPlaceEachKeepTheirOwnPicture)
     ASSERT_TRUE(QFile::link(folder, disk.file("alias")));
     host.folder = folder;
     Open();
-    host.targets = {"X.JPG", "X.jpg"};
+    host.chosen = {"X.JPG", "X.jpg"};
     QTest::mouseClick(ui->jpgRadio, Qt::LeftButton);
     // The output folder as the browsed folder's own path, and through a link to it.
     for (const QString& output : {folder, disk.file("alias")}) {

@@ -12,7 +12,8 @@
 #include "../support/temp_dir.h"
 #include "conversion/typed_input.h"
 #include "conversion_fixtures.h"
-#include "platform/scripted_dialogs.h"
+#include "support/scripted_dialogs.h"
+#include "support/test_host.h"
 #include "ui_size_window.h"
 
 namespace conversion {
@@ -31,14 +32,12 @@ class SizeWindowTest : public ::testing::Test {
     platform::ScopedDialogs installed{dialogs};
     TestFolder pictures;
     TestFolder out;
-    TestFolder scratch;
-    test::FakeHost host;
+    TestHost host;
     std::unique_ptr<SizeWindow> window;
     Ui::SizeWindow* ui = nullptr;
 
     void SetUp() override {
         host.folder = pictures.path();
-        host.scratch = scratch.path();
         Open();
     }
     void Open() {
@@ -170,7 +169,7 @@ TEST_F(SizeWindowTest, SavedSizesSurviveAReopening) {
 }
 
 TEST_F(SizeWindowTest, FixedSizeWithAnEmptyBoxStopsBeforeTheFolderCheck) {
-    host.targets = {"a.jpg"};
+    host.chosen = {"a.jpg"};
     FixedMode();
     ui->sizeFolderEdit->clear();
     ui->sizeConvertButton->click();
@@ -180,15 +179,14 @@ TEST_F(SizeWindowTest, FixedSizeWithAnEmptyBoxStopsBeforeTheFolderCheck) {
 TEST_F(SizeWindowTest, LockedWidthRunDerivesTheHeight) {
     WritePicture(TwoBands(1024, 768), pictures.file("a.jpg"), "jpg");
     WritePicture(TwoBands(7, 7), pictures.file("b.bmp"), "bmp");
-    host.targets = {"a.jpg", "b.bmp"};
+    host.chosen = {"a.jpg", "b.bmp"};
     FixedMode();
     TypeInto(ui->widthEdit, "61");
     Run();
     EXPECT_EQ(Texts(), QStringList{QStringLiteral("图片尺寸转换完成！")});
     EXPECT_EQ(DecodeOutput(out.file("a.jpg")).size(), QSize(61, 45));
     EXPECT_EQ(DecodeOutput(out.file("b.bmp")).size(), QSize(61, 60));
-    EXPECT_TRUE(
-        QDir(scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(host.scratchLeftovers(), QStringList());
 
     // The texts decide: the placeholder still derives after the lock is unticked.
     ui->lockRatioCheck->setChecked(false);
@@ -201,7 +199,7 @@ TEST_F(SizeWindowTest, PercentageRunAndFailuresReported) {
     WritePicture(TwoBands(333, 201), pictures.file("Photo.PNG"), "png");
     pictures.write("bad.png", "not a picture");
     pictures.write("a.gif", test::RedGif());
-    host.targets = {"Photo.PNG", "bad.png", "a.gif"};
+    host.chosen = {"Photo.PNG", "bad.png", "a.gif"};
     ui->widthPercentEdit->setText("50");
     bool barShown = false;
     dialogs.onMessage = [&](const platform::MessageRequest&) {
@@ -216,13 +214,12 @@ TEST_F(SizeWindowTest, PercentageRunAndFailuresReported) {
     EXPECT_EQ(DecodeOutput(out.file("Photo.PNG")).size(), QSize(166, 100));
     EXPECT_EQ(DecodeOutput(out.file("a.jpg")).size(), QSize(1, 1));
     EXPECT_FALSE(QFileInfo::exists(out.file("bad.png")));
-    EXPECT_TRUE(
-        QDir(scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(host.scratchLeftovers(), QStringList());
 }
 
 TEST_F(SizeWindowTest, BrowsedFolderQuestionNamesTheSourcePictures) {
     WritePicture(TwoBands(10, 10), pictures.file("a.bmp"), "bmp");
-    host.targets = {"a.bmp"};
+    host.chosen = {"a.bmp"};
     dialogs.messageAnswers = {MessageAnswer::No};
     ui->sizeConvertButton->click();
     ASSERT_EQ(dialogs.shownMessages.size(), 1u);
@@ -250,7 +247,7 @@ TEST_F(SizeWindowTest, LetterCaseTwinsResizedInPlaceEachKeepTheirOwnPicture) {
     for (const Twins& c : cases) {
         TestFolder folder;
         host.folder = folder.path();
-        host.targets = {c.upper, c.lower};
+        host.chosen = {c.upper, c.lower};
         WritePicture(TwoBands(300, 200), folder.file(c.lower), c.format);
         WritePicture(TwoBands(200, 100), folder.file(c.upper), c.format);
         dialogs.shownMessages.clear();
@@ -272,8 +269,7 @@ TEST_F(SizeWindowTest, LetterCaseTwinsResizedInPlaceEachKeepTheirOwnPicture) {
                   QString::fromUtf8(c.outputs).split(' '))
             << c.lower;
     }
-    EXPECT_TRUE(
-        QDir(scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(host.scratchLeftovers(), QStringList());
 }
 
 }  // namespace

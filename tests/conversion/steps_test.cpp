@@ -10,7 +10,7 @@
 #include "conversion/size_rule.h"
 #include "conversion/size_step.h"
 #include "core/qt_text.h"
-#include "platform/scripted_dialogs.h"
+#include "support/scripted_dialogs.h"
 
 namespace conversion {
 namespace {

@@ -14,6 +14,7 @@
 
 #include "converter/batch_order.h"
 #include "converter/cli/run_report.h"
+#include "converter/decode.h"
 #include "converter/freed_memory.h"
 #include "fixtures.h"
 
@@ -224,6 +225,37 @@ TEST(CliBatchTest, SeveralWorkersGiveTheOutputsLinesAndExitCodeOfOne) {
         const auto treeOne = Tree(one.path());
         EXPECT_TRUE(Tree(two.path()) == treeOne) << format;
         EXPECT_EQ(one.BackingFiles(), 0);
+    }
+}
+
+// Names are bytes to the tool: a name that is not valid UTF-8 (GBK, as an archive from another
+// system leaves it) is read and written like any other, in both forms.
+TEST(CliBatchTest, ANameThatIsNotUtf8IsConvertedLikeAnyOther) {
+    const std::string name = "\xb2\xe2\xca\xd4";
+    struct Case {
+        const char* what;
+        std::string args;
+        std::string output;
+    } cases[] = {
+        {"one file", "png '" + name + ".bmp' '" + name + ".png'", name + ".png"},
+        {"into a folder", "png -o out '" + name + ".bmp'", "out/" + name + ".png"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        std::filesystem::create_directories(dir / "out");
+        test::BmpFixture bmp;
+        bmp.width = 12;
+        bmp.height = 7;
+        bmp.rgb = test::PatternRgb(bmp.width, bmp.height);
+        const test::Bytes source = test::EncodeBmp(bmp);
+        test::WriteBytes(dir / (name + ".bmp"), source);
+        std::string output;
+        EXPECT_EQ(RunConvert(dir.path(), c.args, output), 0) << c.what << ": " << output;
+        RasterImage image;
+        ASSERT_EQ(DecodeImageFile(dir / c.output, image), ConvertOk) << c.what;
+        EXPECT_EQ(image.width(), 12) << c.what;
+        EXPECT_EQ(image.height(), 7) << c.what;
+        EXPECT_EQ(test::ReadBytes(dir / (name + ".bmp")), source) << c.what;
     }
 }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "converter/converter.h"
-#include "converter/faulty_output_files.h"
 #include "fixtures.h"
+#include "support/faulty_output_files.h"
 
 namespace varnel {
 namespace {

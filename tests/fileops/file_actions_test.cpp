@@ -8,9 +8,9 @@
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
 #include "disk.h"
-#include "fake_host.h"
-#include "platform/faulty_file_ops.h"
-#include "platform/scripted_dialogs.h"
+#include "support/faulty_file_ops.h"
+#include "support/scripted_dialogs.h"
+#include "support/test_host.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class FileActionsTest : public ::testing::Test {
     platform::ScopedFileOps installedOps{ops};
     TestFolder source;
     TestFolder target;
-    FakeHost host;
+    TestHost host;
 
     void SetUp() override {
         host.folder = source.path();

@@ -14,7 +14,7 @@
 #include "app/wait_pumping.h"
 #include "disk.h"
 #include "fileops/rename_window.h"
-#include "platform/scripted_dialogs.h"
+#include "support/scripted_dialogs.h"
 #include "ui_main_window.h"
 #include "ui_rename_window.h"
 
@@ -46,13 +46,20 @@ class MainWindowOperationsTest : public ::testing::Test {
                        "JPEG");
         }
     }
+    // The buttons a finished load gives back; the last change the loader posts.
+    bool ButtonsBack() const {
+        return ui.pageUpButton->isEnabled() && ui.pageDownButton->isEnabled() &&
+               ui.openFolderButton->isEnabled();
+    }
+    // Runs events until no page load runs and its last, posted, change is done.
     void WaitIdle() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (state.busyCounter.load() != 0 && std::chrono::steady_clock::now() < deadline) {
-            WaitPumping(1000);
+        while ((state.busyCounter.load() != 0 || !ButtonsBack()) &&
+               std::chrono::steady_clock::now() < deadline) {
+            WaitPumping(200);
         }
         ASSERT_EQ(state.busyCounter.load(), 0) << "page load did not end";
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(ButtonsBack()) << "buttons not given back";
     }
     void StartOpening(int files) {
         MakeFiles(files);

@@ -8,7 +8,8 @@
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
 #include "disk.h"
-#include "platform/faulty_file_ops.h"
+#include "support/faulty_file_ops.h"
+#include "support/scripted_services.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include "../support/qt_print.h"
+#include "support/scripted_services.h"
 
 namespace {
 

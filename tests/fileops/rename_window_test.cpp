@@ -11,9 +11,10 @@
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
 #include "disk.h"
-#include "fake_host.h"
-#include "platform/faulty_file_ops.h"
-#include "platform/scripted_dialogs.h"
+#include "support/faulty_file_ops.h"
+#include "support/scripted_dialogs.h"
+#include "support/scripted_services.h"
+#include "support/test_host.h"
 #include "ui_rename_window.h"
 
 namespace {
@@ -32,7 +33,7 @@ class RenameWindowTest : public ::testing::Test {
     platform::FaultyFileOps ops;
     platform::ScopedFileOps installedOps{ops};
     TestFolder folder;
-    FakeHost host;
+    TestHost host;
 
     void SetUp() override {
         host.folder = folder.path();

@@ -13,7 +13,7 @@
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
 #include "disk.h"
-#include "platform/faulty_file_ops.h"
+#include "support/faulty_file_ops.h"
 
 namespace {
 

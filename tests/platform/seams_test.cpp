@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "support/scripted_services.h"
 
 namespace {
 

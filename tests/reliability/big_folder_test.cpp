@@ -20,7 +20,7 @@
 #include "browser/folder_listing.h"
 #include "browser/page_loader.h"
 #include "picture_files.h"
-#include "platform/scripted_dialogs.h"
+#include "support/scripted_dialogs.h"
 #include "ui_main_window.h"
 #include "watchdog.h"
 

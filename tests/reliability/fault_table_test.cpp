@@ -28,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include "../fileops/fake_host.h"
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
 #include "browser/folder_listing.h"
@@ -36,15 +35,18 @@
 #include "conversion/format_window.h"
 #include "conversion/size_step.h"
 #include "conversion/size_window.h"
-#include "converter/decode.h"
-#include "converter/faulty_output_files.h"
+#include "converter/converter.h"
 #include "fileops/file_actions.h"
 #include "fileops/rename_window.h"
 #include "platform/clock.h"
-#include "platform/faulty_file_ops.h"
 #include "platform/random.h"
-#include "platform/scripted_dialogs.h"
 #include "snapshot.h"
+#include "support/faulty_file_ops.h"
+#include "support/faulty_output_files.h"
+#include "support/scripted_dialogs.h"
+#include "support/scripted_services.h"
+#include "support/strict_decode.h"
+#include "support/test_host.h"
 #include "ui_format_window.h"
 #include "ui_rename_window.h"
 #include "ui_size_window.h"
@@ -166,7 +168,7 @@ struct World {
     varnel::ScopedOutputFiles installedOutputs{outputs};
     OutputFormat format = OutputFormat::Png;  // what the format conversion writes
     bool inPlace = false;                     // conversions write into the source folder
-    FakeHost host;
+    TestHost host;
     std::vector<std::unique_ptr<Mount>> mounts;
 
     QString subject = QStringLiteral("b.jpg");
@@ -251,7 +253,8 @@ struct FaultRow {
     std::map<Op, Expect> expectFor = {};      // exceptions to expect, by operation
     bool fromListing = false;                 // targets as the folder listing names them
     OutputFormat format = OutputFormat::Png;  // what the format conversion writes
-    bool inPlace = false;  // conversions write over the sources (the same-folder question: Yes)
+    bool inPlace = false;   // conversions write over the sources (the same-folder question: Yes)
+    bool unchosen = false;  // the operation acts on the files not chosen (none are)
 };
 
 const std::set<Op> kFileOps = {Op::Copy, Op::Move, Op::Delete, Op::Rename};
@@ -260,8 +263,8 @@ const std::set<Op> kTransfers = {Op::Copy, Op::Move};
 const std::set<Op> kWriters = {Op::Copy, Op::Move, Op::Format, Op::Size};
 const std::set<Op> kConversions = {Op::Format, Op::Size};
 
-// "图片.jpg" in GBK, as a Windows archive stores it: not valid UTF-8.
-const QByteArray kGbkName = "\xcd\xbc\xc6\xac.jpg";
+// "测试.jpg" in GBK, as a Windows archive stores it: not valid UTF-8.
+const QByteArray kNotUtf8Name = "\xb2\xe2\xca\xd4.jpg";
 
 std::vector<FaultRow> Rows() {
     std::vector<FaultRow> rows;
@@ -537,17 +540,21 @@ std::vector<FaultRow> Rows() {
     rows.push_back({"NameWithNewline", kAll, Expect::AllSucceed, none, "b\nc.jpg"});
     rows.push_back({"NameWithLeadingDash", kAll, Expect::AllSucceed, none, "-rf b.jpg"});
     rows.push_back({"ChineseName", kAll, Expect::AllSucceed, none, "图片 二.jpg"});
-    // A name in GBK, not valid UTF-8, taken from the folder listing: the listing carries its
-    // bytes through to every operation, the converter's included, so the file itself is acted
-    // on (the general checks would notice any other file acted on in its place).
-    rows.push_back({"NameNotUtf8",
-                    kAll,
-                    Expect::AllSucceed,
-                    none,
-                    kGbkName,
-                    Picture(30, 20, false),
-                    {},
-                    true});
+    // A name that is not valid UTF-8 cannot be named back to the file system: the folder
+    // listing leaves it out, so it is never a target, whether the chosen files (as the listing
+    // offers them) or the unchosen ones are acted on, and the file stays as it was.
+    for (const bool unchosen : {false, true}) {
+        FaultRow row{unchosen ? "NameNotUtf8Unchosen" : "NameNotUtf8",
+                     kAll,
+                     Expect::AllSucceed,
+                     none,
+                     kNotUtf8Name,
+                     Picture(30, 20, false),
+                     {},
+                     true};
+        row.unchosen = unchosen;
+        rows.push_back(row);
+    }
     return rows;
 }
 
@@ -568,30 +575,20 @@ std::vector<Case> Cases() {
 // Figures for the closing summary.
 int casesRun = 0;
 int casesSkipped = 0;
-int filesCompared = 0;
+int filesCompared = 0;   // byte by byte
+int outputsDecoded = 0;  // conversion outputs: width, height and a complete decode
 
 class Figures : public ::testing::Environment {
   public:
     void TearDown() override {
-        std::printf("fault table: %d cases run, %d skipped, %d files compared byte by byte\n",
-                    casesRun, casesSkipped, filesCompared);
+        std::printf(
+            "fault table: %d cases run, %d skipped, %d files compared byte by byte, %d "
+            "conversion outputs decoded in full\n",
+            casesRun, casesSkipped, filesCompared, outputsDecoded);
     }
 };
 [[maybe_unused]] ::testing::Environment* const figures =
     ::testing::AddGlobalTestEnvironment(new Figures);  // owned by GoogleTest
-
-// The width of the picture a file holds, 0 when it holds none. Qt reads the
-// formats written here but TIFF; the converter's decoding reads that.
-int PictureWidth(const QByteArray& path, const QByteArray& bytes) {
-    const QImage image = QImage::fromData(bytes);
-    if (!image.isNull()) return image.width();
-    varnel::RasterImage decoded;
-    if (!bytes.startsWith("II*") ||
-        varnel::DecodeImageFile(path.toStdString(), decoded) != varnel::ConvertOk) {
-        return 0;
-    }
-    return decoded.width();
-}
 
 void WriteRaw(const QByteArray& path, const QByteArray& bytes) {
     FILE* out = std::fopen(path.constData(), "wb");
@@ -649,6 +646,36 @@ void RunOperation(World& w, Op op) {
     }
 }
 
+// The check the conversion rows make of an output: a picture cut short is no picture, in every
+// format written, even where a decoder would fill in the missing rows.
+TEST(CompleteOutputCheck, TellsACutPictureFromAWholeOne) {
+    TestFolder folder;
+    const QByteArray source = QFile::encodeName(folder.file("source.bmp"));
+    WriteRaw(source, Picture(64, 48, true));
+    struct Written {
+        const char* name;
+        std::function<varnel::ConvertResult(const std::string&, const std::string&)> write;
+    };
+    const Written formats[] = {
+        {"out.jpg",
+         [](auto& from, auto& to) { return varnel::ConvertToJpeg(from, to, false, 90, true, 0); }},
+        {"out.png", [](auto& from, auto& to) { return varnel::ConvertToPng(from, to, 24); }},
+        {"out.bmp", [](auto& from, auto& to) { return varnel::ConvertToBmp(from, to); }},
+        {"out.tif", [](auto& from, auto& to) { return varnel::ConvertToTiff(from, to, false); }},
+    };
+    for (const Written& format : formats) {
+        SCOPED_TRACE(format.name);
+        const std::string path = folder.file(format.name).toStdString();
+        ASSERT_EQ(format.write(source.toStdString(), path), varnel::ConvertOk);
+        EXPECT_EQ(StrictDecodedSize(path), (DecodedSize{64, 48}));
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(file.size() * 2 / 3));
+        file.close();
+        EXPECT_EQ(StrictDecodedSize(path), DecodedSize{}) << "cut to two thirds";
+    }
+}
+
 class FaultTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FaultTable, LosesNothingAndReportsTheFailure) {
@@ -677,7 +704,8 @@ TEST_P(FaultTable, LosesNothingAndReportsTheFailure) {
     const QStringList targets =
         row.subject == "a.jpg" ? QStringList{"a.jpg", "c.jpg"} : names;  // subject first
     w.host.folder = w.src;
-    w.host.chosen = targets;
+    w.host.unchosen = row.unchosen;
+    w.host.chosen = row.unchosen ? QStringList() : targets;
     const QByteArray root = QFile::encodeName(w.root.path());
     Snapshot before;
     Walk(root, {}, before);
@@ -746,7 +774,8 @@ TEST_P(FaultTable, LosesNothingAndReportsTheFailure) {
             case Op::Delete:
                 break;
             case Op::Rename:
-                to = w.rel(w.inSrc(w.host.chosen.value(static_cast<int>(i))));
+                to = w.rel(w.inSrc(row.unchosen ? "new_" + name
+                                                : w.host.chosen.value(static_cast<int>(i))));
                 break;
             case Op::Format:
             case Op::Size:
@@ -761,17 +790,19 @@ TEST_P(FaultTable, LosesNothingAndReportsTheFailure) {
             changed.insert(to);
             ASSERT_TRUE(after.count(to)) << "no output " << to.data();
             if (IsConversion(op)) {
-                // A complete picture of the written format.
-                const int width = PictureWidth(root + "/" + to, after.at(to));
-                EXPECT_GT(width, 0) << "output " << to.data() << " is no picture";
+                // A complete picture of the right size.
                 const QImage source = QImage::fromData(original);
                 const int scale = op == Op::Size ? 2 : 1;
-                EXPECT_EQ(width, source.width() / scale) << to.data();
+                const DecodedSize expected{source.width() / scale, source.height() / scale};
+                const DecodedSize got = StrictDecodedSize((root + "/" + to).toStdString());
+                EXPECT_EQ(got, expected)
+                    << "output " << to.data() << " is " << got.width << " x " << got.height;
+                ++outputsDecoded;
             } else {
                 EXPECT_EQ(after.at(to), original)
                     << "output " << to.data() << " is not the original";
+                ++filesCompared;
             }
-            ++filesCompared;
         }
     }
     // Everything else is as it was, and nothing new appeared.
@@ -786,6 +817,7 @@ TEST_P(FaultTable, LosesNothingAndReportsTheFailure) {
             ADD_FAILURE() << "stray file: " << path.data();
         }
     }
+    EXPECT_EQ(w.host.scratchLeftovers(), QStringList()) << "a scratch file was left";
     if (w.verify) w.verify(w);
 }
 

@@ -22,10 +22,11 @@
 
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
+#include "browser/folder_listing.h"
 #include "browser/page_loader.h"
 #include "browser/thumbnail_source.h"
-#include "converter/faulty_output_files.h"
 #include "snapshot.h"
+#include "support/faulty_output_files.h"
 
 namespace {
 
@@ -119,8 +120,11 @@ struct PageRow {
     // Puts the subject (or whatever stands in its place) on disk.
     std::function<void(Page&, const QByteArray& path)> arrange;
     bool noScratch = false;  // no scratch JPEG can be made: every PNG shows blank
-    enum class Shows { Any, Picture, Blank };
-    Shows subjectShows = Shows::Any;  // the subject's own thumbnail (a blue picture)
+    // The subject's thumbnail: its own blue picture, the green one of the file after it (the
+    // same file), or blank where no picture can be drawn.
+    enum class Shows { Picture, FileAfter, Blank };
+    Shows subjectShows = Shows::Blank;
+    bool fromListing = false;  // the page as the folder listing gives it
 };
 
 QByteArray HugeBmpHeader() {
@@ -185,16 +189,21 @@ std::vector<PageRow> PageRows() {
          [](Page& page, const QByteArray& path) {
              WriteRaw(QFile::encodeName(page.root.file("outside.png")), Plain(40, Qt::blue, "PNG"));
              QFile::link(page.root.file("outside.png"), QFile::decodeName(path));
-         }},
-        {"NameWithSpaces", "b  c .png", picture("PNG")},
-        {"NameWithNewline", "b\nc.png", picture("PNG")},
-        {"NameWithLeadingDash", "-rf b.png", picture("PNG")},
-        {"ChineseName", "图片 二.png", picture("PNG")},
-        {"NameOf255BytesPng", QByteArray(251, 'n') + ".png", picture("PNG")},
-        {"NameOf255BytesJpeg", QByteArray(251, 'n') + ".jpg", picture("JPEG")},
-        {"NameNotUtf8", "\xcd\xbc\xc6\xac.png", picture("PNG")},
+         },
+         false, PageRow::Shows::Picture},
+        {"NameWithSpaces", "b  c .png", picture("PNG"), false, PageRow::Shows::Picture},
+        {"NameWithNewline", "b\nc.png", picture("PNG"), false, PageRow::Shows::Picture},
+        {"NameWithLeadingDash", "-rf b.png", picture("PNG"), false, PageRow::Shows::Picture},
+        {"ChineseName", "图片 二.png", picture("PNG"), false, PageRow::Shows::Picture},
+        {"NameOf255BytesPng", QByteArray(251, 'n') + ".png", picture("PNG"), false,
+         PageRow::Shows::Picture},
+        {"NameOf255BytesJpeg", QByteArray(251, 'n') + ".jpg", picture("JPEG"), false,
+         PageRow::Shows::Picture},
+        // Not valid UTF-8: never listed, so never on a page, and left as it is.
+        {"NameNotUtf8", "\xb2\xe2\xca\xd4.png", picture("PNG"), false, PageRow::Shows::Blank, true},
         {"SameFileUnderTwoNames", "b.png",
-         [](Page&, const QByteArray& path) { ::symlink("c.png", path.constData()); }},
+         [](Page&, const QByteArray& path) { ::symlink("c.png", path.constData()); }, false,
+         PageRow::Shows::FileAfter},
         {"ScratchWriteErrorMidFile", "b.png", scratchFault(OutputStep::WriteAt, EIO), false,
          PageRow::Shows::Blank},
         {"ScratchDiskFullMidFile", "b.png", scratchFault(OutputStep::WriteAt, ENOSPC), false,
@@ -259,7 +268,9 @@ TEST_P(PageLoadFaults, FillsThePageAndLosesNothing) {
     for (auto& canvas : state.thumbCanvases) canvas = std::make_unique<ThumbCanvas>();
     state.currentFolder = page.folder;
     state.scratchFolder = page.scratch;
-    state.folderFiles = {"a.bmp", QFile::decodeName(row.subject), "c.png"};
+    state.folderFiles = row.fromListing
+                            ? ListFolderImages(page.folder, ListAll, {})
+                            : QStringList{"a.bmp", QFile::decodeName(row.subject), "c.png"};
     state.pageCount = 1;
     state.busyCounter = 1;
     RecordingView view;
@@ -267,16 +278,22 @@ TEST_P(PageLoadFaults, FillsThePageAndLosesNothing) {
 
     EXPECT_EQ(state.busyCounter, 0);
     ASSERT_EQ(view.names, state.folderFiles) << "the whole page, in order";
-    ASSERT_EQ(view.images.size(), 3u);
+    const bool onPage = !row.fromListing;
+    EXPECT_EQ(state.folderFiles.contains(QFile::decodeName(row.subject)), onPage);
+    ASSERT_EQ(view.images.size(), onPage ? 3u : 2u);
     EXPECT_EQ(view.images[0].pixelColor(57, 57), QColor(200, 0, 0)) << "the file before";
     if (!row.noScratch) {
-        EXPECT_EQ(view.images[2].pixelColor(57, 57).green(), 200) << "the file after";
+        EXPECT_EQ(view.images.back().pixelColor(57, 57).green(), 200) << "the file after";
     }
     const QColor subject = view.images[1].pixelColor(57, 57);
-    if (row.subjectShows == PageRow::Shows::Picture) {
+    if (!onPage) {
+        // Nothing of the subject's is shown; the snapshot below proves it untouched.
+    } else if (row.subjectShows == PageRow::Shows::Picture) {
         EXPECT_TRUE(subject.alpha() == 255 && subject.blue() > 180 && subject.red() < 40)
             << "the subject's picture: " << subject.name(QColor::HexArgb).toStdString();
-    } else if (row.subjectShows == PageRow::Shows::Blank) {
+    } else if (row.subjectShows == PageRow::Shows::FileAfter) {
+        EXPECT_EQ(subject, view.images[2].pixelColor(57, 57)) << "the file it is";
+    } else {
         EXPECT_EQ(subject.alpha(), 0) << "a blank thumbnail, nothing else passed off as the "
                                          "subject's: "
                                       << subject.name(QColor::HexArgb).toStdString();

@@ -35,7 +35,7 @@
 #include "fileops/rename_file.h"
 #include "picture_files.h"
 #include "platform/file_ops.h"
-#include "platform/scripted_dialogs.h"
+#include "support/scripted_dialogs.h"
 #include "ui_main_window.h"
 #include "watchdog.h"
 

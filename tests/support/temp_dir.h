@@ -5,11 +5,21 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <system_error>
 
-// A scratch folder for one test, removed with everything in it afterwards.
+// A scratch folder for one test, removed with everything in it afterwards, by
+// the names' bytes: also files whose names Qt cannot spell.
 class TestFolder {
   public:
-    TestFolder() { dir_.setAutoRemove(true); }
+    TestFolder() { dir_.setAutoRemove(false); }
+    ~TestFolder() {
+        if (!dir_.isValid()) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(dir_.path()).toStdString(), ignored);
+    }
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
 
