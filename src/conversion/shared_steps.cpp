@@ -2,9 +2,13 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QWidget>
+#include <QWindow>
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,25 +33,51 @@ bool SameFolder(const QString& a, const QString& b) {
            platform::fileOps().identify(b, second) == platform::FileError::None && first == second;
 }
 
-// While a run lasts, no window accepts a close, and input the window system delivers reaches
-// no widget (the run's own event dispatch leaves it queued until the run ends).
+// While a run lasts, no window accepts a close, and input reaches no widget: it is dropped. Esc
+// pressed in the run's window, or that window's close box, asks for a stop instead, which the
+// run takes up between its waits (stopAsked). While the run asks its question, input flows again
+// (the question is modal, so it reaches the question alone).
 class RunInputBlock : public QObject {
   public:
-    RunInputBlock() { QCoreApplication::instance()->installEventFilter(this); }
+    explicit RunInputBlock(QWidget* window) : window_(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~RunInputBlock() override { QCoreApplication::instance()->removeEventFilter(this); }
     RunInputBlock(const RunInputBlock&) = delete;
     RunInputBlock& operator=(const RunInputBlock&) = delete;
 
+    // Whether a stop was asked for since the last call.
+    bool stopAsked() { return std::exchange(stopAsked_, false); }
+    void setAsking(bool asking) { asking_ = asking; }
+
   protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Close) {
+            const bool runWindow = IsRunWindow(watched);
+            if (asking_ && !runWindow) return false;  // the question's own close box
+            if (runWindow && event->spontaneous() && !asking_) stopAsked_ = true;
             event->ignore();
             return true;
         }
-        return event->spontaneous() && IsInput(event->type());
+        if (asking_ || !event->spontaneous() || !IsInput(event->type())) return false;
+        if (event->type() == QEvent::KeyPress && IsRunWindow(watched)) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) stopAsked_ = true;
+        }
+        return true;
     }
 
   private:
+    // Whether watched is the run's window, one of its widgets, or the window system's window
+    // under it.
+    bool IsRunWindow(QObject* watched) const {
+        if (window_ == nullptr) return false;
+        if (const auto* widget = qobject_cast<QWidget*>(watched)) {
+            return widget->window() == window_;
+        }
+        return watched == window_->windowHandle();
+    }
+
     static bool IsInput(QEvent::Type type) {
         switch (type) {
             case QEvent::KeyPress:
@@ -70,6 +100,10 @@ class RunInputBlock : public QObject {
                 return false;
         }
     }
+
+    QWidget* window_;
+    bool stopAsked_ = false;
+    bool asking_ = false;
 };
 
 }  // namespace
@@ -122,11 +156,29 @@ QList<FileFailure> RunFilesInOrder(const QStringList& names,
     // reports that file finished.
     std::vector<FileResult> results(jobs.size());
     QList<FileFailure> failures;
-    const RunInputBlock block;
+    QWidget* window = bar->window();
+    RunInputBlock block(window);
+    std::atomic<bool> stop{false};
     varnel::BatchSettings settings;
     settings.workers = varnel::DefaultWorkerCount();
-    // Windows repaint while the files are converted; what the user does waits for the end.
-    settings.idle = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    settings.startThread = varnel::StartThread;
+    // Windows repaint while the files are converted; what the user does is dropped, except a
+    // stop asked for and confirmed.
+    settings.idle = [&] {
+        QCoreApplication::processEvents();
+        if (!block.stopAsked() || stop) return;
+        block.setAsking(true);
+        const platform::MessageAnswer answer = platform::ShowMessage(
+            window, QStringLiteral("是否停止转换？"), platform::kDefaultCaption,
+            platform::MessageButtons::YesNo, platform::MessageIcon::None);
+        block.setAsking(false);
+        if (answer == platform::MessageAnswer::Yes) stop = true;
+    };
+    settings.stop = &stop;
+    settings.notStarted = [&](std::size_t i) {
+        results[i] = FileResult::Failure(QStringLiteral("未转换"));
+        return 0;
+    };
     // The decoded picture and the copy a step makes of it (a converted or resized picture).
     settings.estimate = [&](std::size_t i) {
         return varnel::PictureWorkingBytes(jobs[i].first, 2);

@@ -40,9 +40,12 @@ std::optional<TargetList> CheckTargets(QWidget* window, const BatchHost& host);
 // either of them writing it (paths: source and output of each file), so the later of two files
 // with one output still wins. A file starts only while the memory budget admits its picture
 // (varnel::MemoryBudget); a step that throws fails its file with "内存不足" (out of memory) or
-// "转换失败" and the run goes on. The bar counts finished files, in list order. Meanwhile windows
-// repaint and timers run, but no input reaches a widget and no window closes. Returns the
-// failures in list order.
+// "转换失败" and the run goes on. The workers run below the window thread's priority. The bar
+// counts finished files, in list order. Meanwhile windows repaint and timers run, but input
+// reaches no widget and no window closes, with one exception: Esc in the bar's window, or its
+// close box, asks "是否停止转换？" (Yes/No). Yes lets the files being converted finish and starts
+// no more; each file not started fails with "未转换" (not converted). No: the run goes on.
+// Returns the failures in list order.
 QList<FileFailure> RunFilesInOrder(const QStringList& names,
                                    const QList<QPair<QString, QString>>& paths, QProgressBar* bar,
                                    const std::function<FileResult(int)>& step);

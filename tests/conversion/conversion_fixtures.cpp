@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QWidget>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "converter/converter.h"
 
@@ -69,6 +72,21 @@ bool Near(QRgb a, QRgb b, int tolerance) {
     return std::abs(qRed(a) - qRed(b)) <= tolerance &&
            std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+HeldOutputs::HeldOutputs() {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    files_.before = [this, giveUp](const varnel::FaultyOutputFiles::Call& call) {
+        if (call.step != varnel::FaultyOutputFiles::Step::CreateNew) return;
+        while (!released_ && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+}
+
+void ClickCloseBox(QWidget* window) {
+    // A top-level widget's close goes through the window system's close, as the close box does.
+    window->close();
 }
 
 }  // namespace conversion::test

@@ -7,6 +7,12 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+
+#include "converter/output_files.h"
+#include "support/faulty_output_files.h"
+
+class QWidget;
 
 namespace conversion::test {
 
@@ -32,5 +38,22 @@ bool IsTiff(const QString& path);
 
 // Whether two colours are within tolerance per channel (JPEG is lossy).
 bool Near(QRgb a, QRgb b, int tolerance = 24);
+
+// While it lives, every file the converter creates waits at its creation until release() (or
+// until 20 s after the start), so that what a test does during a run happens while the run's first
+// files are in flight and the rest not yet started.
+class HeldOutputs {
+  public:
+    HeldOutputs();
+    void release() { released_ = true; }
+
+  private:
+    std::atomic<bool> released_{false};
+    varnel::FaultyOutputFiles files_;
+    varnel::ScopedOutputFiles installed_{files_};
+};
+
+// Clicks the window's close box: the close the window system asks for.
+void ClickCloseBox(QWidget* window);
 
 }  // namespace conversion::test

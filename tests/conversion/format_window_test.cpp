@@ -8,11 +8,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
 
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
+#include "browser/completion_text.h"
 #include "conversion/format_step.h"
 #include "conversion_fixtures.h"
+#include "converter/batch_order.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_host.h"
 #include "ui_format_window.h"
@@ -299,6 +302,51 @@ TEST_F(FormatWindowTest, LetterCaseTwinsConvertedInPlaceEachKeepTheirOwnPicture)
     EXPECT_EQ(Texts(), QStringList{QStringLiteral("图片格式转换完成！")});
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"X.jpg"});
     EXPECT_EQ(DecodeOutput(out.file("X.jpg")).size(), QSize(300, 200));
+}
+
+// Esc during a run asks whether to stop; Yes lets the files in flight finish whole, starts no
+// more, and the completion message names the files not converted.
+TEST_F(FormatWindowTest, EscDuringARunAndYesStopsAfterTheFilesInFlight) {
+    const int workers = varnel::DefaultWorkerCount();
+    const int n = workers + 3;
+    for (int i = 0; i < n; ++i) {
+        const QString name = QStringLiteral("p%1.png").arg(i);
+        WritePicture(TwoBands(8, 6), pictures.file(name), "png");
+        host.targets << name;
+    }
+    test::HeldOutputs held;
+    dialogs.onMessage = [&](const platform::MessageRequest&) { held.release(); };
+    dialogs.messageAnswers = {MessageAnswer::Yes, MessageAnswer::Ok};
+    QTimer::singleShot(0, window.get(), [&] { QTest::keyClick(window.get(), Qt::Key_Escape); });
+    Run(out.path());
+
+    ASSERT_EQ(dialogs.shownMessages.size(), 2u) << Texts().join(u'|').toStdString();
+    EXPECT_EQ(dialogs.shownMessages[0].text, QStringLiteral("是否停止转换？"));
+    EXPECT_EQ(dialogs.shownMessages[0].buttons, platform::MessageButtons::YesNo);
+    QList<NamedFailure> notConverted;
+    QStringList written;
+    for (int i = 0; i < n; ++i) {
+        const QString output = QStringLiteral("p%1.jpg").arg(i);
+        if (QFileInfo::exists(out.file(output))) {
+            written << output;
+            EXPECT_EQ(DecodeOutput(out.file(output)).size(), QSize(8, 6)) << output.toStdString();
+        } else {
+            notConverted.append({host.targets[i], QStringLiteral("未转换")});
+        }
+    }
+    EXPECT_TRUE(written.contains(QStringLiteral("p0.jpg"))) << "the file in flight finishes";
+    for (int i = workers; i < n; ++i) {
+        EXPECT_FALSE(written.contains(QStringLiteral("p%1.jpg").arg(i)))
+            << "started after the stop";
+    }
+    EXPECT_EQ(dialogs.shownMessages[1].text,
+              CompletionText(QStringLiteral("图片格式转换完成！"), notConverted));
+    QStringList onDisk = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+    onDisk.sort();
+    written.sort();
+    EXPECT_EQ(onDisk, written) << "nothing half-written is left";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(ui->formatProgressBar->isVisible());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "conversion/shared_steps.h"
+#include "support/scripted_dialogs.h"
 
 namespace conversion {
 namespace {
@@ -31,6 +32,8 @@ class KeyCounter : public QObject {
 };
 
 TEST(RunFilesInOrderTest, TimersRunWhileInputAndClosingWaitForTheEnd) {
+    platform::ScriptedDialogs dialogs;  // the stop question a close asks is dismissed
+    const platform::ScopedDialogs installed(dialogs);
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* edit = new QLineEdit(&window);
@@ -76,6 +79,8 @@ TEST(RunFilesInOrderTest, TimersRunWhileInputAndClosingWaitForTheEnd) {
     EXPECT_EQ(pressesDuringRun, 0);
     EXPECT_TRUE(visibleDuringRun);
     EXPECT_TRUE(window.isVisible()) << "a close asked for during the run is refused";
+    ASSERT_EQ(dialogs.shownMessages.size(), 1u);
+    EXPECT_EQ(dialogs.shownMessages[0].text, QStringLiteral("是否停止转换？"));
     EXPECT_EQ(bar->value(), 3);
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures[0].name, QStringLiteral("b.jpg"));

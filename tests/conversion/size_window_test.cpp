@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
 
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
@@ -270,6 +271,32 @@ TEST_F(SizeWindowTest, LetterCaseTwinsResizedInPlaceEachKeepTheirOwnPicture) {
             << c.lower;
     }
     EXPECT_EQ(host.scratchLeftovers(), QStringList());
+}
+
+// The close box during a run asks whether to stop; No lets the run convert every file, and the
+// window stays open.
+TEST_F(SizeWindowTest, CloseBoxDuringARunAndNoFinishesTheRun) {
+    const QStringList names{QStringLiteral("a.png"), QStringLiteral("b.bmp"),
+                            QStringLiteral("c.png")};
+    for (const QString& name : names) {
+        WritePicture(TwoBands(10, 4), pictures.file(name),
+                     QFileInfo(name).suffix().toLatin1().constData());
+    }
+    host.targets = names;
+    test::HeldOutputs held;
+    dialogs.onMessage = [&](const platform::MessageRequest&) { held.release(); };
+    dialogs.messageAnswers = {MessageAnswer::No, MessageAnswer::Ok};
+    QTimer::singleShot(0, window.get(), [&] { test::ClickCloseBox(window.get()); });
+    Run();
+
+    EXPECT_EQ(Texts(), QStringList({QStringLiteral("是否停止转换？"),
+                                    QStringLiteral("图片尺寸转换完成！")}));
+    for (const QString& name : names) {
+        const QString output =
+            name.endsWith(QStringLiteral(".bmp")) ? QStringLiteral("b.bmp") : name;
+        EXPECT_EQ(DecodeOutput(out.file(output)).size(), QSize(10, 4)) << output.toStdString();
+    }
+    EXPECT_TRUE(window->isVisible()) << "No keeps the window open";
 }
 
 }  // namespace

@@ -37,14 +37,22 @@ std::vector<std::string> FileKeys(const std::string& path) {
     return keys;
 }
 
-// Runs job once the memory budget admits its estimate. An exception, from the job or from its
-// admission, ends the job with the result settings.failed gives for it.
+bool Stopped(const BatchSettings& settings) {
+    return settings.stop != nullptr && settings.stop->load();
+}
+
+// Runs job once the memory budget admits its estimate, unless the batch was stopped before it
+// could start. An exception, from the job or from its admission, ends the job with the result
+// settings.failed gives for it.
 int RunAdmitted(std::size_t job, const BatchSettings& settings, MemoryBudget& memory,
                 const std::function<int(std::size_t)>& run) {
+    const auto notStarted = [&] { return settings.notStarted ? settings.notStarted(job) : 0; };
+    if (Stopped(settings)) return notStarted();
     JobError error;
     try {
         const MemoryBudget::Admission admitted =
             memory.Admit(settings.estimate ? settings.estimate(job) : 0);
+        if (Stopped(settings)) return notStarted();
         return run(job);
     } catch (const std::bad_alloc& e) {
         error = {true, e.what()};

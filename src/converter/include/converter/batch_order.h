@@ -4,6 +4,7 @@
 // writes that file, and results are reported in list order.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -45,10 +46,15 @@ struct BatchSettings {
     // memory admits it. Without it every job counts as 0 bytes.
     std::function<std::uint64_t(std::size_t)> estimate;
     MemoryBudget* memory = nullptr;  // null: MemoryBudget::System()
-    ThreadStarter startThread = StartThread;
+    ThreadStarter startThread = StartThreadAtCallerPriority;
     // The result of job i when run(i) threw (called on the thread that ran it). Without it such a
     // job's result is 0.
     std::function<int(std::size_t, const JobError&)> failed;
+    // Once *stop is true (it may be set from any thread, the idle call included), no job starts
+    // any more: the jobs already running finish, and every job not started ends with the result
+    // notStarted gives (called on the thread that would have run it; without it, 0).
+    const std::atomic<bool>* stop = nullptr;
+    std::function<int(std::size_t)> notStarted;
 };
 
 // Calls run(i) for each i below after.size() on up to settings.workers threads (the calling thread
@@ -57,7 +63,8 @@ struct BatchSettings {
 // calls report(i, result) on the calling thread for each job in list order, as soon as it and
 // every earlier job have finished. An exception from run(i) never leaves a worker: the job ends
 // with the result settings.failed gives. Each thread runs its jobs inside a ScopedBackingReuse; at
-// the end the heaps' free pages go back to the kernel (ReturnFreedMemory).
+// the end the heaps' free pages go back to the kernel (ReturnFreedMemory). A stopped batch still
+// reports every job.
 void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after,
                      const BatchSettings& settings, const std::function<int(std::size_t)>& run,
                      const std::function<void(std::size_t, int)>& report);
