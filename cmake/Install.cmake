@@ -20,8 +20,9 @@ set(VARNEL_COMPRESSED "")
 function(varnel_compressed source name)
   set(output ${VARNEL_DOC_BUILD}/${name}.gz)
   add_custom_command(OUTPUT ${output}
-                     COMMAND ${CMAKE_COMMAND} -E copy ${source} ${VARNEL_DOC_BUILD}/${name}
-                     COMMAND ${VARNEL_GZIP} -9nf ${VARNEL_DOC_BUILD}/${name}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${source} ${VARNEL_DOC_BUILD}/gzip/${name}
+                     COMMAND ${VARNEL_GZIP} -9nf ${VARNEL_DOC_BUILD}/gzip/${name}
+                     COMMAND ${CMAKE_COMMAND} -E rename ${VARNEL_DOC_BUILD}/gzip/${name}.gz ${output}
                      DEPENDS ${source} VERBATIM)
   set(VARNEL_COMPRESSED ${VARNEL_COMPRESSED} ${output} PARENT_SCOPE)
 endfunction()

@@ -312,7 +312,7 @@ TEST_F(FormatWindowTest, EscDuringARunAndYesStopsAfterTheFilesInFlight) {
     for (int i = 0; i < n; ++i) {
         const QString name = QStringLiteral("p%1.png").arg(i);
         WritePicture(TwoBands(8, 6), pictures.file(name), "png");
-        host.targets << name;
+        host.chosen << name;
     }
     test::HeldOutputs held;
     dialogs.onMessage = [&](const platform::MessageRequest&) { held.release(); };
@@ -331,7 +331,7 @@ TEST_F(FormatWindowTest, EscDuringARunAndYesStopsAfterTheFilesInFlight) {
             written << output;
             EXPECT_EQ(DecodeOutput(out.file(output)).size(), QSize(8, 6)) << output.toStdString();
         } else {
-            notConverted.append({host.targets[i], QStringLiteral("未转换")});
+            notConverted.append({host.chosen[i], QStringLiteral("未转换")});
         }
     }
     EXPECT_TRUE(written.contains(QStringLiteral("p0.jpg"))) << "the file in flight finishes";

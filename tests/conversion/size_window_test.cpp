@@ -282,7 +282,7 @@ TEST_F(SizeWindowTest, CloseBoxDuringARunAndNoFinishesTheRun) {
         WritePicture(TwoBands(10, 4), pictures.file(name),
                      QFileInfo(name).suffix().toLatin1().constData());
     }
-    host.targets = names;
+    host.chosen = names;
     test::HeldOutputs held;
     dialogs.onMessage = [&](const platform::MessageRequest&) { held.release(); };
     dialogs.messageAnswers = {MessageAnswer::No, MessageAnswer::Ok};
