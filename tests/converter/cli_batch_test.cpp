@@ -173,18 +173,6 @@ int RunConvert(const std::string& folder, const std::string& args, std::string& 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Every regular file below folder, by relative path, with its bytes.
-std::map<std::string, test::Bytes> Tree(const std::string& folder) {
-    std::map<std::string, test::Bytes> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            files[std::filesystem::relative(entry.path(), folder).string()] =
-                test::ReadBytes(entry.path().string());
-        }
-    }
-    return files;
-}
-
 TEST(CliBatchTest, SeveralWorkersGiveTheOutputsLinesAndExitCodeOfOne) {
     // Sources of several sizes and formats, a broken and a missing one, two sources with one
     // output name (the later is refused), and an output that a later job reads and replaces.
@@ -222,8 +210,8 @@ TEST(CliBatchTest, SeveralWorkersGiveTheOutputsLinesAndExitCodeOfOne) {
         EXPECT_EQ(codeOne, kExitSomeFailed) << format;
         EXPECT_EQ(codeTwo, codeOne) << format;
         EXPECT_EQ(outTwo, outOne) << format;
-        const auto treeOne = Tree(one.path());
-        EXPECT_TRUE(Tree(two.path()) == treeOne) << format;
+        const auto treeOne = test::Tree(one.path());
+        EXPECT_TRUE(test::Tree(two.path()) == treeOne) << format;
         EXPECT_EQ(one.BackingFiles(), 0);
     }
 }

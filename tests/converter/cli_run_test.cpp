@@ -56,18 +56,6 @@ Ran Convert(const std::string& folder, const std::string& args) {
     return RunShell(folder, "\"$V\" " + args);
 }
 
-// Every regular file below folder, by relative path, with its bytes.
-std::map<std::string, test::Bytes> Tree(const std::string& folder) {
-    std::map<std::string, test::Bytes> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            files[std::filesystem::relative(entry.path(), folder).string()] =
-                test::ReadBytes(entry.path().string());
-        }
-    }
-    return files;
-}
-
 test::Bytes Bmp(int width, int height) {
     test::BmpFixture bmp;
     bmp.width = width;
@@ -141,7 +129,7 @@ TEST(CliRunTest, ExitStatusAndSummaryTellHowTheRunEnded) {
         EXPECT_EQ(ran.status, c.status) << c.args << "\n" << ran.err;
         EXPECT_EQ(ran.err.rfind(c.summary, 0), 0u) << c.args << "\n" << ran.err;
         if (c.status == kExitUsage) {
-            EXPECT_TRUE(Tree(dir / "out").empty()) << c.args;
+            EXPECT_TRUE(test::Tree(dir / "out").empty()) << c.args;
         } else {
             // Standard error is no terminal: the summary is all it holds.
             EXPECT_EQ(ran.err.find('\n'), ran.err.size() - 1) << c.args << "\n" << ran.err;
@@ -197,12 +185,12 @@ TEST(CliRunTest, SkipExistingLeavesOutputsAloneAndARerunDoesNothing) {
               "in/p1.bmp -> out/p1.png: skipped, output exists\n"
               "in/p2.bmp -> out/p2.png: converted\n");
     EXPECT_EQ(test::ReadBytes(dir / "out/p0.png"), test::Bytes{'x'});
-    const auto tree = Tree(dir.path());
+    const auto tree = test::Tree(dir.path());
     ran = Convert(dir.path(), args);
     EXPECT_EQ(ran.status, kExitAllDone);
     EXPECT_EQ(ran.err.rfind("varnel-convert: 0 converted, 3 skipped, 0 failed, ", 0), 0u)
         << ran.err;
-    EXPECT_TRUE(Tree(dir.path()) == tree);
+    EXPECT_TRUE(test::Tree(dir.path()) == tree);
 }
 
 TEST(CliRunTest, DryRunTellsWhatWouldHappenAndWritesNothing) {
@@ -232,13 +220,13 @@ TEST(CliRunTest, DryRunTellsWhatWouldHappenAndWritesNothing) {
          "in/disc.pcd -> out/disc.png: would convert\n" +
              failures},
     };
-    const auto tree = Tree(dir.path());
+    const auto tree = test::Tree(dir.path());
     for (const Case& c : cases) {
         const Ran ran = Convert(dir.path(), c.args);
         EXPECT_EQ(ran.status, kExitSomeFailed) << c.args;
         EXPECT_EQ(ran.out, c.out) << c.args;
         EXPECT_EQ(ran.err.rfind("varnel-convert: dry run, nothing written: ", 0), 0u) << ran.err;
-        EXPECT_TRUE(Tree(dir.path()) == tree) << c.args;
+        EXPECT_TRUE(test::Tree(dir.path()) == tree) << c.args;
     }
 }
 
@@ -265,7 +253,7 @@ TEST(CliRunTest, FilesFromAddsListedSourcesFromAFileOrStandardInput) {
         const Ran ran = RunShell(dir.path(), c.shell);
         EXPECT_EQ(ran.status, kExitAllDone) << c.shell << "\n" << ran.err;
         std::vector<std::string> outputs;
-        for (const auto& [name, bytes] : Tree(dir / "out")) outputs.push_back(name);
+        for (const auto& [name, bytes] : test::Tree(dir / "out")) outputs.push_back(name);
         EXPECT_EQ(outputs, c.outputs) << c.shell;
     }
 }
@@ -399,7 +387,7 @@ TEST(CliRunTest, CtrlCFinishesTheFilesInFlightAndStartsNoOther) {
     const std::string err = ReadText(dir / "err.log");
     EXPECT_NE(err.find(" not started (interrupted), "), std::string::npos) << err;
     for (const std::string& name : dir.Entries()) EXPECT_EQ(name.find(".tmp"), std::string::npos);
-    for (const auto& [name, bytes] : Tree(dir / "out")) {
+    for (const auto& [name, bytes] : test::Tree(dir / "out")) {
         EXPECT_TRUE(name == "p0.png" || name == "fifo.png") << name;
         RasterImage image;
         EXPECT_EQ(DecodeImageFile(dir / ("out/" + name), image), ConvertOk) << name;
@@ -434,7 +422,7 @@ TEST(CliRunTest, ShardsRunByGnuParallelConvertEveryFileOnce) {
     std::map<std::string, int> once;
     for (int i = 0; i < 10; ++i) once["many/f" + std::to_string(i) + ".bmp"] = 1;
     EXPECT_EQ(converted, once);
-    EXPECT_EQ(Tree(dir / "out").size(), 10u);
+    EXPECT_EQ(test::Tree(dir / "out").size(), 10u);
 }
 
 }  // namespace

@@ -299,4 +299,15 @@ Bytes EncodePhotoCd(std::uint8_t y, std::uint8_t c1, std::uint8_t c2, bool signa
     return pcd;
 }
 
+std::map<std::string, Bytes> Tree(const std::string& folder) {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[std::filesystem::relative(entry.path(), folder).string()] =
+                ReadBytes(entry.path().string());
+        }
+    }
+    return files;
+}
+
 }  // namespace varnel::test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,9 @@ class TempDir {
 };
 
 Bytes ReadBytes(const std::string& path);
+
+// Every regular file below folder, by relative path, with its bytes.
+std::map<std::string, Bytes> Tree(const std::string& folder);
 void WriteBytes(const std::string& path, const Bytes& bytes);
 bool Exists(const std::string& path);
 
