@@ -22,6 +22,10 @@ bool ParseFormat(const std::string& word, CliFormat& format) {
         format = CliFormat::Bmp;
     } else if (word == "tiff" || word == "tif") {
         format = CliFormat::Tiff;
+    } else if (word == "webp") {
+        format = CliFormat::WebP;
+    } else if (word == "avif") {
+        format = CliFormat::Avif;
     } else {
         return false;
     }
@@ -50,9 +54,48 @@ const char* Extension(CliFormat format) {
         case CliFormat::Bmp:
             return ".bmp";
         case CliFormat::Tiff:
+            return ".tif";
+        case CliFormat::WebP:
+            return ".webp";
+        case CliFormat::Avif:
             break;
     }
-    return ".tif";
+    return ".avif";
+}
+
+// "#RRGGBB", "RRGGBB" or one of a few colour names into 0xRRGGBB.
+bool ParseColour(const std::string& text, std::uint32_t& colour) {
+    if (text == "white") {
+        colour = 0xFFFFFF;
+        return true;
+    }
+    if (text == "black") {
+        colour = 0;
+        return true;
+    }
+    const std::string hex = !text.empty() && text[0] == '#' ? text.substr(1) : text;
+    if (hex.size() != 6) return false;
+    const char* end = hex.data() + hex.size();
+    auto [ptr, ec] = std::from_chars(hex.data(), end, colour, 16);
+    return ec == std::errc() && ptr == end;
+}
+
+OutputFormat OutputFormatOf(CliFormat format) {
+    switch (format) {
+        case CliFormat::Jpeg:
+            return OutputFormat::Jpeg;
+        case CliFormat::Png:
+            return OutputFormat::Png;
+        case CliFormat::Bmp:
+            return OutputFormat::Bmp;
+        case CliFormat::Tiff:
+            return OutputFormat::Tiff;
+        case CliFormat::WebP:
+            return OutputFormat::WebP;
+        case CliFormat::Avif:
+            break;
+    }
+    return OutputFormat::Avif;
 }
 
 // The output's base name: the source's name without its extension; a hidden
@@ -66,12 +109,20 @@ std::string OutputBase(const std::string& path) {
 }  // namespace
 
 const char* CliUsage() {
-    return "usage: varnel-convert jpeg|png|bmp|tiff SOURCE TARGET [options]\n"
-           "       varnel-convert jpeg|png|bmp|tiff -o DIR [SOURCE...] [--files-from FILE [-0]]"
-           " [options]\n"
+    return "usage: varnel-convert FORMAT SOURCE TARGET [options]\n"
+           "       varnel-convert FORMAT -o DIR [SOURCE...] [--files-from FILE [-0]] [options]\n"
            "       varnel-convert --help | --version\n"
-           "options: --quality N (1..100, default 100)  --grey  --smoothing N (0..100, default 0)"
-           "  --no-optimize\n"
+           "FORMAT: jpeg png bmp tiff webp avif (sources: JPEG, BMP, TIFF, PNG, PCX, Photo CD,"
+           " GIF, WebP, HEIF/HEIC, AVIF)\n"
+           "options: --quality N (1..100; JPEG default 100)  --grey (JPEG, TIFF)"
+           "  --smoothing N (JPEG, 0..100, default 0)  --no-optimize (JPEG)\n"
+           "         --lossless (WebP)  --speed N (AVIF encoder, 0 slowest .. 10 fastest)\n"
+           "         --background COLOUR (#RRGGBB under transparent pixels in JPEG and BMP,"
+           " default white)\n"
+           "         --resize WxH|W|xH|N% (fit inside, proportions kept)  --long-edge N"
+           "  --enlarge (also enlarge smaller pictures)\n"
+           "         --keep-metadata (EXIF, XMP and ICC profile kept)  --auto-orient (turn upright"
+           " by EXIF)  --to-srgb (convert from the ICC profile to sRGB)\n"
            "         -j N (files converted at once, default: one per processor)\n"
            "         --skip-existing (leave an output that exists alone)\n"
            "         --dry-run (tell what would be done, write nothing)\n"
@@ -110,7 +161,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
         if ((a == "--quality" || a == "--smoothing" || a == "-o" || a == "-j" ||
-             a == "--files-from" || a == "--shard") &&
+             a == "--files-from" || a == "--shard" || a == "--speed" || a == "--background" ||
+             a == "--resize" || a == "--long-edge") &&
             !hasValue) {
             error = a + " needs a value";
             return false;
@@ -138,6 +190,37 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
                 error = "--shard needs K/N with whole numbers 0 <= K < N, not '" + args[i] + "'";
                 return false;
             }
+        } else if (a == "--speed") {
+            if (!ParseNumber(args[++i], options.speed) || options.speed < 0 || options.speed > 10) {
+                error = "--speed needs a whole number from 0 to 10";
+                return false;
+            }
+        } else if (a == "--background") {
+            if (!ParseColour(args[++i], options.background)) {
+                error = "--background needs a colour as #RRGGBB, not '" + args[i] + "'";
+                return false;
+            }
+        } else if (a == "--resize") {
+            if (!ParseResizeSpec(args[++i], options.resize)) {
+                error = "--resize needs WxH, W, xH or N% with sizes of at least 1, not '" +
+                        args[i] + "'";
+                return false;
+            }
+        } else if (a == "--long-edge") {
+            if (!ParseNumber(args[++i], options.resize.longEdge) || options.resize.longEdge < 1) {
+                error = "--long-edge needs a whole number of at least 1";
+                return false;
+            }
+        } else if (a == "--enlarge") {
+            options.resize.enlarge = true;
+        } else if (a == "--lossless") {
+            options.lossless = true;
+        } else if (a == "--keep-metadata") {
+            options.keepMetadata = true;
+        } else if (a == "--auto-orient") {
+            options.autoOrient = true;
+        } else if (a == "--to-srgb") {
+            options.toSrgb = true;
         } else if (a == "-0") {
             options.nulSeparated = true;
         } else if (a == "--skip-existing") {
@@ -195,19 +278,25 @@ std::vector<std::pair<std::string, std::string>> CliJobs(const CliOptions& optio
     return jobs;
 }
 
+ConversionSettings CliConversion(const CliOptions& options) {
+    ConversionSettings settings;
+    settings.format = OutputFormatOf(options.format);
+    settings.quality = options.quality;
+    settings.greyscale = options.greyscale;
+    settings.smoothing = options.smoothing;
+    settings.optimize = options.optimize;
+    settings.lossless = options.lossless;
+    settings.speed = options.speed;
+    settings.resize = options.resize;
+    settings.background = options.background;
+    settings.keepMetadata = options.keepMetadata;
+    settings.autoOrient = options.autoOrient;
+    settings.toSrgb = options.toSrgb;
+    return settings;
+}
+
 int RunCliJob(const CliOptions& options, const std::string& source, const std::string& target) {
-    switch (options.format) {
-        case CliFormat::Jpeg:
-            return ConvertToJpeg(source, target, options.greyscale, options.quality,
-                                 options.optimize, options.smoothing);
-        case CliFormat::Png:
-            return ConvertToPng(source, target, 24);
-        case CliFormat::Bmp:
-            return ConvertToBmp(source, target);
-        case CliFormat::Tiff:
-            break;
-    }
-    return ConvertToTiff(source, target, options.greyscale);
+    return ConvertPicture(source, target, CliConversion(options));
 }
 
 }  // namespace varnel

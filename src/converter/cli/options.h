@@ -1,20 +1,23 @@
 // Command-line parsing and jobs of varnel-convert, kept apart from main() so tests can call them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "converter/convert_picture.h"
+
 namespace varnel {
 
-enum class CliFormat { Jpeg, Png, Bmp, Tiff };
+enum class CliFormat { Jpeg, Png, Bmp, Tiff, WebP, Avif };
 
 struct CliOptions {
     CliFormat format = CliFormat::Jpeg;
     std::vector<std::string> sources;
     std::string target;        // single form
     std::string outputFolder;  // batch form (-o DIR)
-    int quality = 100;
+    int quality = -1;          // --quality N, 1..100; -1: the format's default
     bool greyscale = false;
     int smoothing = 0;
     bool optimize = true;
@@ -27,6 +30,13 @@ struct CliOptions {
     bool nulSeparated = false;        // -0: the list's names end with NUL instead of a line end
     int shardIndex = 0;               // --shard K/N: K
     int shardCount = 0;               // N; 0 when the whole list is converted
+    bool lossless = false;            // --lossless (WebP)
+    int speed = -1;                   // --speed N (AVIF, 0..10); -1: the encoder's default
+    std::uint32_t background = 0xFFFFFF;  // --background COLOUR under transparency (JPEG, BMP)
+    bool keepMetadata = false;            // --keep-metadata
+    bool autoOrient = false;              // --auto-orient
+    bool toSrgb = false;                  // --to-srgb
+    ResizeSpec resize;                    // --resize SPEC, --long-edge N, --enlarge
 };
 
 const char* CliUsage();
@@ -45,7 +55,10 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
 // without extension + the format's extension.
 std::vector<std::pair<std::string, std::string>> CliJobs(const CliOptions& options);
 
-// Runs the format's operation on one pair and returns its result code.
+// The conversion the options ask for.
+ConversionSettings CliConversion(const CliOptions& options);
+
+// Runs the conversion on one pair and returns its result code.
 int RunCliJob(const CliOptions& options, const std::string& source, const std::string& target);
 
 }  // namespace varnel

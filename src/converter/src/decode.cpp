@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "last_damage.h"
 #include "reader_table.h"
 #include "readers/bmp_reader.h"
 #include "readers/jpeg_reader.h"
@@ -42,6 +43,10 @@ thread_local std::string lastDamage;
 
 std::string LastSourceDamage() {
     return lastDamage;
+}
+
+void RecordSourceDamage(const std::string& damage) {
+    lastDamage = damage;
 }
 
 int ReaderCount() {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "converter/picture.h"
 #include "converter/raster_image.h"
 
 namespace varnel {
@@ -20,6 +21,10 @@ class ImageReader {
     // After a successful Decode: why the picture is incomplete (the file ends early, its data is
     // corrupt), the missing part filled in; empty for a whole picture.
     virtual std::string damage() const { return {}; }
+    // After a successful Decode: whether the 32-bit image's alpha is the source's transparency.
+    virtual bool hasAlpha() const { return false; }
+    // After a successful Decode: the tags the file holds (EXIF, XMP, ICC profile), moved out.
+    virtual PictureMetadata TakeMetadata() { return {}; }
     // Releases the file, library state and temporaries. Safe at any time and more than once.
     virtual void Close() = 0;
 };

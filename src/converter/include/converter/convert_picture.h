@@ -1,0 +1,37 @@
+// ConvertPicture: one conversion of varnel-convert. The source is read by the wider set of
+// readers (DecodeWideFile), turned upright, brought to sRGB and resized as the settings ask, its
+// transparency kept where the output can hold it (PNG, TIFF, WebP, AVIF) or laid over the
+// background colour (JPEG, BMP), and written atomically like every target of the converter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "converter/converter.h"
+#include "converter/resize.h"
+
+namespace varnel {
+
+enum class OutputFormat { Jpeg, Png, Bmp, Tiff, WebP, Avif };
+
+struct ConversionSettings {
+    OutputFormat format = OutputFormat::Jpeg;
+    int quality = -1;                     // 1..100; -1 is the format's default (JPEG 100)
+    bool greyscale = false;               // JPEG and TIFF: one grey channel
+    int smoothing = 0;                    // JPEG: 0..100
+    bool optimize = true;                 // JPEG: optimised Huffman tables
+    bool lossless = false;                // WebP
+    int speed = -1;                       // AVIF encoder speed; -1 is the encoder's default
+    ResizeSpec resize;                    // nothing to do when !resize.active()
+    std::uint32_t background = 0xFFFFFF;  // 0xRRGGBB under transparent pixels in JPEG and BMP
+    bool keepMetadata = false;            // carry EXIF, XMP and the ICC profile into the output
+    bool autoOrient = false;              // turn the pixels upright by the EXIF orientation
+    bool toSrgb = false;                  // convert from the source's ICC profile to sRGB
+};
+
+// The result codes of converter.h; -7 for settings out of range. LastSourceDamage (decode.h)
+// tells afterwards whether the source was whole.
+ConvertResult ConvertPicture(const std::string& source, const std::string& target,
+                             const ConversionSettings& settings);
+
+}  // namespace varnel

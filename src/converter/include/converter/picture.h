@@ -1,0 +1,34 @@
+// Picture: a decoded picture with what its file says beside the pixels, as the wider set of
+// readers of varnel-convert gives it (DecodeWideFile, decode.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "converter/raster_image.h"
+
+namespace varnel {
+
+// The source's tags, kept as the file holds them.
+struct PictureMetadata {
+    std::vector<std::uint8_t> exif;  // the TIFF-structured EXIF block ("II*\0" or "MM\0*" first),
+                                     // without JPEG's "Exif\0\0" prefix
+    std::vector<std::uint8_t> xmp;   // the XMP packet (UTF-8 XML)
+    std::vector<std::uint8_t> icc;   // the ICC colour profile
+
+    bool empty() const { return exif.empty() && xmp.empty() && icc.empty(); }
+};
+
+struct Picture {
+    // 8-bit (grey, or palette index), 24-bit red-green-blue or 32-bit alpha-red-green-blue rows.
+    RasterImage image;
+    // A 32-bit image whose alpha is the source's transparency (else its alpha means nothing).
+    bool hasAlpha = false;
+    PictureMetadata metadata;
+    // Why the picture is incomplete (its reader filled in what it could not read); empty when
+    // whole.
+    std::string damage;
+};
+
+}  // namespace varnel

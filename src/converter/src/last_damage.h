@@ -1,0 +1,10 @@
+// The damage LastSourceDamage (decode.h) reports, set by each decode on its own thread.
+#pragma once
+
+#include <string>
+
+namespace varnel {
+
+void RecordSourceDamage(const std::string& damage);
+
+}  // namespace varnel

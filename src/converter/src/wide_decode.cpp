@@ -1,0 +1,79 @@
+#include <sys/stat.h>
+
+#include <array>
+#include <memory>
+
+#include "converter/decode.h"
+#include "last_damage.h"
+#include "readers/bmp_reader.h"
+#include "readers/jpeg_reader.h"
+#include "readers/pcx_reader.h"
+#include "readers/photocd_reader.h"
+#include "readers/png_reader.h"
+#include "readers/tiff_reader.h"
+#include "wide_reader_table.h"
+
+namespace varnel {
+namespace {
+
+struct WideReaderEntry {
+    const char* name;
+    std::unique_ptr<ImageReader> (*make)();
+};
+
+template <typename Reader>
+std::unique_ptr<ImageReader> Make() {
+    return std::make_unique<Reader>();
+}
+
+// The one table of the wider set and its order.
+constexpr std::array<WideReaderEntry, 6> kWideReaders{{
+    {"jpeg", &Make<JpegReader>},
+    {"bmp", &Make<BmpReader>},
+    {"tiff", &Make<TiffReader>},
+    {"png", &Make<PngReader>},
+    {"pcx", &Make<PcxReader>},
+    {"photocd", &Make<PhotoCdReader>},
+}};
+
+}  // namespace
+
+int WideReaderCount() {
+    return static_cast<int>(kWideReaders.size());
+}
+std::unique_ptr<ImageReader> MakeWideReader(int index) {
+    return kWideReaders.at(index).make();
+}
+const char* WideReaderName(int index) {
+    return kWideReaders.at(index).name;
+}
+
+ConvertResult DecodeWideFile(const std::string& path, Picture& picture) {
+    picture.image.Release();
+    picture.hasAlpha = false;
+    picture.metadata = {};
+    picture.damage.clear();
+    RecordSourceDamage({});
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return ConvertNoSource;
+    for (const WideReaderEntry& entry : kWideReaders) {
+        std::unique_ptr<ImageReader> reader = entry.make();
+        if (!reader->Recognise(path, picture.image)) {
+            reader->Close();
+            continue;
+        }
+        if (reader->Decode()) {
+            picture.hasAlpha = picture.image.bitsPerPixel() == 32 && reader->hasAlpha();
+            picture.metadata = reader->TakeMetadata();
+            picture.damage = reader->damage();
+            RecordSourceDamage(picture.damage);
+            return ConvertOk;
+        }
+        reader->Close();
+        picture.image.Release();
+        return ConvertUnreadable;
+    }
+    return ConvertUnreadable;
+}
+
+}  // namespace varnel
