@@ -3,9 +3,12 @@
 // plain buffer per picture and encoding from it; no mapped pixel store, no temporary target, no
 // sync. bench/compare measures varnel-convert against it.
 //
-// Usage: varnel-codec-floor jpeg80|png|bmp|tiff|half80|thumb8|shrink OUTPUT_FOLDER SOURCE...
-// Sources are JPEG, PNG (8-bit, no alpha) or TIFF (8-bit RGB, contiguous); the output's name is
-// the source's base name with the format's extension. The jobs besides the four formats:
+// Usage: varnel-codec-floor jpeg80|png|bmp|tiff|webp80|avif60|half80|thumb8|shrink OUTPUT_FOLDER
+//                           SOURCE...
+// Sources are JPEG, PNG (8-bit, no alpha), TIFF (8-bit RGB, contiguous), HEIF/HEIC/AVIF, WebP or
+// GIF, told by their extension; the output's name is the source's base name with the format's
+// extension. webp80 is a lossy WebP at quality 80, avif60 an AVIF at quality 60 and speed 6. The
+// jobs besides the formats:
 //   half80  decode, halve each side (2 x 2 box average), write a q80 JPEG (a resize to 50 %)
 //   thumb8  decode JPEG at 1/8 scale, every scan (a thumbnail page's least decode); no output
 //   shrink  decode at full size and box-shrink into 115 x 115 (a page of PNGs); no output
@@ -23,21 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "floor_formats.h"
+#include "floor_image.h"
+
 namespace {
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    int channels = 0;  // 1 or 3
-    std::vector<std::uint8_t> pixels;
-    std::uint8_t* Row(int y) { return pixels.data() + std::size_t(y) * width * channels; }
-    void Allocate(int w, int h, int c) {
-        width = w;
-        height = h;
-        channels = c;
-        pixels.resize(std::size_t(w) * h * c);
-    }
-};
+using Image = FloorImage;
 
 struct Failure {
     std::jmp_buf jump;
@@ -264,7 +258,8 @@ std::string BaseName(const std::string& path) {
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr,
-                     "usage: varnel-codec-floor jpeg80|png|bmp|tiff|half80|thumb8|shrink "
+                     "usage: varnel-codec-floor jpeg80|png|bmp|tiff|webp80|avif60|half80|thumb8|"
+                     "shrink "
                      "OUTPUT_FOLDER SOURCE...\n");
         return 2;
     }
@@ -274,6 +269,8 @@ int main(int argc, char** argv) {
                             : job == "png"                     ? ".png"
                             : job == "bmp"                     ? ".bmp"
                             : job == "tiff"                    ? ".tif"
+                            : job == "webp80"                  ? ".webp"
+                            : job == "avif60"                  ? ".avif"
                             : thumbnail                        ? ""
                                                                : nullptr;
     if (extension == nullptr) return 2;
@@ -285,6 +282,13 @@ int main(int argc, char** argv) {
         bool ok = false;
         if (EndsWith(source, ".tif") || EndsWith(source, ".tiff")) {
             ok = ReadTiff(source, image);
+        } else if (EndsWith(source, ".heic") || EndsWith(source, ".heif") ||
+                   EndsWith(source, ".avif")) {
+            ok = ReadHeif(source, image);
+        } else if (EndsWith(source, ".webp")) {
+            ok = ReadWebp(source, image);
+        } else if (EndsWith(source, ".gif")) {
+            ok = ReadGif(source, image);
         } else if (std::FILE* in = std::fopen(source.c_str(), "rb")) {
             ok = EndsWith(source, ".png") ? ReadPng(in, image)
                                           : ReadJpeg(in, image, job == "thumb8" ? 8 : 1);
@@ -304,6 +308,10 @@ int main(int argc, char** argv) {
             if (out != nullptr && std::fclose(out) != 0) ok = false;
         } else if (ok && job == "tiff") {
             ok = WriteTiff(target, image);
+        } else if (ok && job == "webp80") {
+            ok = WriteWebp(target, image, 80);
+        } else if (ok && job == "avif60") {
+            ok = WriteAvif(target, image, 60, 6);
         } else if (ok) {
             std::FILE* out = std::fopen(target.c_str(), "wb");
             ok = out != nullptr && (job == "jpeg80" ? WriteJpeg(out, image)
