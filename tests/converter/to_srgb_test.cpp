@@ -46,14 +46,15 @@ class ToSrgb : public ::testing::Test {
         ASSERT_EQ(DecodeWideFile(dir_ / "photo.jpg", decoded), ConvertOk);
         stored_ = Pixels(decoded.image);
     }
-    Picture ConvertToPng(bool toSrgb) {
+    Picture Converted(bool toSrgb, OutputFormat format = OutputFormat::Png) {
         ConversionSettings settings;
-        settings.format = OutputFormat::Png;
+        settings.format = format;
         settings.keepMetadata = true;
         settings.toSrgb = toSrgb;
-        EXPECT_EQ(ConvertPicture(dir_ / "photo.jpg", dir_ / "out.png", settings), ConvertOk);
+        const std::string out = dir_ / (format == OutputFormat::Png ? "out.png" : "out.jpg");
+        EXPECT_EQ(ConvertPicture(dir_ / "photo.jpg", out, settings), ConvertOk);
         Picture written;
-        EXPECT_EQ(DecodeWideFile(dir_ / "out.png", written), ConvertOk);
+        EXPECT_EQ(DecodeWideFile(out, written), ConvertOk);
         return written;
     }
     TempDir dir_;
@@ -63,7 +64,7 @@ class ToSrgb : public ::testing::Test {
 TEST_F(ToSrgb, WideGamutPhotoIsConvertedAsLcmsDoesAndLosesItsProfile) {
     const Bytes wide = WideRgbProfile("Varnel wide profile");
     WritePhoto(wide);
-    const Picture written = ConvertToPng(true);
+    const Picture written = Converted(true);
     const Bytes expected = LcmsToSrgb(wide, stored_, TYPE_RGB_8, TYPE_RGB_8, stored_.size() / 3);
     ASSERT_NE(expected, stored_);
     EXPECT_EQ(Pixels(written.image), expected);
@@ -73,7 +74,7 @@ TEST_F(ToSrgb, WideGamutPhotoIsConvertedAsLcmsDoesAndLosesItsProfile) {
 TEST_F(ToSrgb, WithoutTheOptionPixelsAndProfileStay) {
     const Bytes wide = WideRgbProfile("Varnel wide profile");
     WritePhoto(wide);
-    const Picture written = ConvertToPng(false);
+    const Picture written = Converted(false);
     EXPECT_EQ(Pixels(written.image), stored_);
     EXPECT_EQ(written.metadata.icc, wide);
 }
@@ -83,9 +84,9 @@ TEST_F(ToSrgb, UnreadableProfileIsDroppedAndPixelsStay) {
     Bytes broken(300, 0x5A);
     std::memcpy(broken.data() + 16, "RGB ", 4);
     WritePhoto(broken);
-    const Picture written = ConvertToPng(true);
-    EXPECT_EQ(Pixels(written.image), stored_);
-    EXPECT_TRUE(written.metadata.icc.empty());
+    EXPECT_EQ(Pixels(Converted(true).image), stored_);
+    // JPEG would hold any profile: it is the conversion that left this one out.
+    EXPECT_TRUE(Converted(true, OutputFormat::Jpeg).metadata.icc.empty());
 }
 
 TEST(ToSrgbPixels, AlphaIsKeptAndColoursConverted) {
