@@ -52,6 +52,9 @@ TEST_P(CmykJpeg, DecodesToTheColoursOfItsInk) {
             }
         }
     }
+    // The profile describes ink, not the RGB made from it: it is not kept; the EXIF block is.
+    const Bytes exif = BuildExif({});
+    layout.markers = {ExifMarker(exif), IccMarker(SrgbProfile("ink"), 1, 1)};
     TempDir dir;
     WriteBytes(dir / "cmyk.jpg", EncodeJpeg(layout));
     Picture picture;
@@ -67,6 +70,8 @@ TEST_P(CmykJpeg, DecodesToTheColoursOfItsInk) {
         EXPECT_NEAR(pixel[1], Channel(ink.m, ink.k), 3) << "patch " << i;
         EXPECT_NEAR(pixel[2], Channel(ink.y, ink.k), 3) << "patch " << i;
     }
+    EXPECT_TRUE(picture.metadata.icc.empty());
+    EXPECT_EQ(picture.metadata.exif, exif);
 
     RasterImage windows;
     EXPECT_EQ(DecodeImageFile(dir / "cmyk.jpg", windows), ConvertUnreadable);
