@@ -33,6 +33,10 @@ struct Case {
     bool adobe;  // Adobe's files hold the ink inverted (0 full, 255 none)
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CmykJpeg : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CmykJpeg, DecodesToTheColoursOfItsInk) {

@@ -64,6 +64,10 @@ struct Case {
     bool bigEndian;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << "orientation " << c.orientation << (c.bigEndian ? " MM" : " II");
+}
+
 class AutoOrient : public ::testing::TestWithParam<Case> {};
 
 TEST_P(AutoOrient, TurnsThePixelsUprightAndTheTagToOne) {
