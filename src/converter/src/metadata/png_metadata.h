@@ -10,12 +10,12 @@
 
 namespace varnel {
 
-// Lets libpng read the chunks that hold tags, each within a size bound; before png_read_info.
-// May end in libpng's error exit.
+// Has libpng keep the eXIf and iTXt chunks as they are, each within a size bound; before
+// png_read_info. May end in libpng's error exit.
 void KeepPngTagChunks(png_structp png);
 
 // The tags among what libpng has read (before and, given png_read_end the same info, after the
-// pixels).
+// pixels): the first eXIf, the profile and the first uncompressed XMP iTXt chunk.
 PictureMetadata CollectPngMetadata(png_structp png, png_infop info);
 
 // The XMP packet as libpng takes text: ending in a NUL, cut at the first NUL it holds.
