@@ -100,6 +100,17 @@ TEST_F(KeepMetadata, WithoutTheOptionOutputsHaveNone) {
     }
 }
 
+// A grey JPEG cannot use the colour profile of its source: the profile is left out, the rest kept.
+TEST_F(KeepMetadata, GreyJpegLeavesOutAColourProfile) {
+    ConversionSettings settings;
+    settings.format = OutputFormat::Jpeg;
+    settings.greyscale = true;
+    settings.keepMetadata = true;
+    ASSERT_EQ(ConvertPicture(dir_ / "camera.jpg", dir_ / "grey.jpg", settings), ConvertOk);
+    ExpectCameraTags(dir_ / "grey.jpg");
+    EXPECT_EQ(RunExifTool(dir_ / "grey.jpg", kTags).Get("ProfileDescription"), "(absent)");
+}
+
 // A profile larger than one marker goes out in numbered pieces and comes back whole, whatever
 // order the source's pieces were in.
 TEST_F(KeepMetadata, LargeProfileIsSplitOverMarkersAndReassembled) {
