@@ -2,6 +2,7 @@
 
 #include "alpha.h"
 #include "converter/decode.h"
+#include "metadata/icc_space.h"
 #include "orientation.h"
 #include "to_srgb.h"
 #include "writers/avif_writer.h"
@@ -34,16 +35,26 @@ ConvertResult Finish(bool prepared, ImageWriter& writer) {
     return prepared && writer.Encode() ? ConvertOk : ConvertWriteFailed;
 }
 
+// Hands the picture's tags to a writer that writes them, when there are any.
+template <typename Writer>
+void PassTags(Writer& writer, const Picture& picture) {
+    if (!picture.metadata.empty()) writer.SetMetadata(picture.metadata);
+}
+
 ConvertResult Write(const std::string& target, Picture& picture, const ConversionSettings& s) {
+    // Only grey JPEG holds grey pixels: grey TIFF is written as a palette of colours.
+    KeepFittingProfile(picture.metadata, s.greyscale && s.format == OutputFormat::Jpeg);
     switch (s.format) {
         case OutputFormat::Jpeg: {
             JpegWriter writer;
+            PassTags(writer, picture);
             return Finish(writer.Prepare(target, picture.image, s.quality == -1 ? 100 : s.quality,
                                          s.greyscale, s.optimize, s.smoothing),
                           writer);
         }
         case OutputFormat::Png: {
             PngWriter writer;
+            PassTags(writer, picture);
             return Finish(writer.Prepare(target, picture.image), writer);
         }
         case OutputFormat::Bmp: {
@@ -55,6 +66,7 @@ ConvertResult Write(const std::string& target, Picture& picture, const Conversio
         }
         case OutputFormat::Tiff: {
             TiffWriter writer;
+            PassTags(writer, picture);
             return Finish(writer.Prepare(target, picture.image, s.greyscale ? 8 : 24), writer);
         }
         case OutputFormat::WebP:

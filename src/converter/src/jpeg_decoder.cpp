@@ -1,6 +1,7 @@
 #include "jpeg_decoder.h"
 
 #include "converter/raster_image.h"
+#include "metadata/jpeg_markers.h"
 
 namespace varnel {
 namespace {
@@ -37,6 +38,12 @@ bool CreateIn(jpeg_decompress_struct* cinfo, JpegErrorManager* error, jpeg_progr
     progress->progress_monitor = CheckScans;
     cinfo->progress = progress;
     cinfo->client_data = overLimit;
+    return true;
+}
+
+bool SaveMarkersIn(jpeg_decompress_struct* cinfo, JpegErrorManager* error) {
+    if (setjmp(error->jump)) return false;
+    SaveTagMarkers(cinfo);
     return true;
 }
 
@@ -85,7 +92,7 @@ JpegDecoder::~JpegDecoder() {
 bool JpegDecoder::Create() {
     if (created_) return false;  // one header per decoder
     created_ = CreateIn(&cinfo_, &error_, &progress_, &overLimit_);
-    return created_;
+    return created_ && (!keepTagMarkers_ || SaveMarkersIn(&cinfo_, &error_));
 }
 
 bool JpegDecoder::ReadHeader(std::FILE* file) {

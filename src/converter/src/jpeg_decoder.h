@@ -33,6 +33,9 @@ class JpegDecoder {
     // decoder. False for anything but a JPEG picture within the pixel limit.
     bool ReadHeader(std::FILE* file);
     bool ReadHeader(const std::uint8_t* data, std::size_t size);
+    // From the next ReadHeader on, keeps the APP1 and APP2 markers (EXIF, XMP, ICC profile) in
+    // info().marker_list.
+    void KeepTagMarkers() { keepTagMarkers_ = true; }
 
     // Starts decompression at 1/denominator scale (1, 2, 4 or 8). rgb asks for RGB output also
     // from grey files. dcOnly (progressive files at 1/8 only) reads just the scans that bring every
@@ -63,6 +66,7 @@ class JpegDecoder {
     JpegErrorManager error_;
     jpeg_progress_mgr progress_{};
     bool created_ = false;
+    bool keepTagMarkers_ = false;
     bool overLimit_ = false;
     long workMemoryLimit_ = 0;  // 0: as much as the picture needs
 };

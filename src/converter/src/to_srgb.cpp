@@ -1,9 +1,93 @@
 #include "to_srgb.h"
 
+#include <lcms2.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "metadata/icc_space.h"
+
 namespace varnel {
+namespace {
+
+struct ProfileCloser {
+    void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+using Profile = std::unique_ptr<void, ProfileCloser>;
+
+struct TransformCloser {
+    void operator()(void* transform) const { cmsDeleteTransform(transform); }
+};
+using Transform = std::unique_ptr<void, TransformCloser>;
+
+// Photographs are brought into sRGB by the perceptual intent; for the matrix-and-curve profiles
+// of cameras and phones lcms2 treats it as relative colorimetric.
+constexpr cmsUInt32Number kIntent = INTENT_PERCEPTUAL;
+
+// sRGB's own tone curve, for grey pictures: a grey profile with it and sRGB's white.
+Profile SrgbGreyProfile() {
+    const cmsFloat64Number parameters[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, parameters);
+    if (curve == nullptr) return nullptr;
+    Profile profile(cmsCreateGrayProfile(cmsD50_xyY(), curve));
+    cmsFreeToneCurve(curve);
+    return profile;
+}
+
+// Pushes the bytes of rows through the transform, one row at a time through a scratch row.
+void TransformRows(RasterImage& image, void* transform) {
+    std::vector<std::uint8_t> row(image.rowBytes());
+    for (int y = 0; y < image.height(); ++y) {
+        cmsDoTransform(transform, image.Row(y), row.data(),
+                       static_cast<cmsUInt32Number>(image.width()));
+        std::memcpy(image.Row(y), row.data(), row.size());
+    }
+}
+
+void TransformPalette(std::vector<PaletteEntry>& palette, void* transform) {
+    for (PaletteEntry& entry : palette) {
+        const std::uint8_t in[3] = {entry.red, entry.green, entry.blue};
+        std::uint8_t out[3] = {};
+        cmsDoTransform(transform, in, out, 1);
+        entry.red = out[0];
+        entry.green = out[1];
+        entry.blue = out[2];
+    }
+}
+
+}  // namespace
 
 bool ConvertToSrgb(Picture& picture) {
-    (void)picture;
+    std::vector<std::uint8_t> icc = std::move(picture.metadata.icc);
+    picture.metadata.icc.clear();
+    if (icc.empty()) return true;
+    RasterImage& image = picture.image;
+    const bool grey = image.bitsPerPixel() == 8 && image.paletteCount() == 0;
+    // A profile that does not describe these pixels, or that lcms2 cannot read, is set aside:
+    // the pixels stay as they are.
+    if (IccColourSpace(icc) != (grey ? kIccGrey : kIccRgb)) return true;
+    if (icc.size() > 0xFFFFFFFFu) return true;
+    Profile source(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
+    if (source == nullptr) return true;
+    Profile target(grey ? SrgbGreyProfile() : Profile(cmsCreate_sRGBProfile()));
+    if (target == nullptr) return false;
+
+    cmsUInt32Number format = TYPE_RGB_8;
+    cmsUInt32Number flags = 0;
+    if (grey) format = TYPE_GRAY_8;
+    if (image.bitsPerPixel() == 32) {
+        format = TYPE_ARGB_8;
+        flags = cmsFLAGS_COPY_ALPHA;
+    }
+    Transform transform(
+        cmsCreateTransform(source.get(), format, target.get(), format, kIntent, flags));
+    if (transform == nullptr) return true;
+    if (image.paletteCount() > 0) {
+        TransformPalette(image.palette(), transform.get());
+    } else {
+        TransformRows(image, transform.get());
+    }
     return true;
 }
 

@@ -26,12 +26,22 @@ std::unique_ptr<ImageReader> Make() {
     return std::make_unique<Reader>();
 }
 
+// The JPEG reader in its wider mode: CMYK pictures and the files' tags.
+std::unique_ptr<ImageReader> MakeWideJpeg() {
+    return std::make_unique<JpegReader>(true);
+}
+
+// The PNG reader in its wider mode: the files' tags.
+std::unique_ptr<ImageReader> MakeWidePng() {
+    return std::make_unique<PngReader>(true);
+}
+
 // The one table of the wider set and its order.
 constexpr std::array<WideReaderEntry, 6> kWideReaders{{
-    {"jpeg", &Make<JpegReader>},
+    {"jpeg", &MakeWideJpeg},
     {"bmp", &Make<BmpReader>},
     {"tiff", &Make<TiffReader>},
-    {"png", &Make<PngReader>},
+    {"png", &MakeWidePng},
     {"pcx", &Make<PcxReader>},
     {"photocd", &Make<PhotoCdReader>},
 }};

@@ -1,15 +1,41 @@
 #include "readers/jpeg_reader.h"
 
+#include <vector>
+
 #include "jpeg_decoder.h"
+#include "metadata/jpeg_markers.h"
+#include "readers/jpeg_cmyk.h"
 
 namespace varnel {
 
-JpegReader::JpegReader() = default;
+namespace {
+
+// Reads every row of a CMYK picture through one row of CMYK samples into the 24-bit image.
+bool ReadCmykRows(JpegDecoder& decoder, RasterImage& image) {
+    const bool inverted = decoder.info().saw_Adobe_marker != 0;
+    std::vector<std::uint8_t> cmyk(static_cast<std::size_t>(image.width()) * 4);
+    int pending = -1;  // the row whose samples cmyk holds
+    const auto convertPending = [&] {
+        if (pending >= 0) CmykRowToRgb(cmyk.data(), image.Row(pending), image.width(), inverted);
+    };
+    const bool ok = decoder.ReadRows([&](int y) {
+        convertPending();
+        pending = y;
+        return cmyk.data();
+    });
+    if (ok) convertPending();
+    return ok;
+}
+
+}  // namespace
+
+JpegReader::JpegReader(bool wide) : wide_(wide) {}
 JpegReader::~JpegReader() = default;
 
 bool JpegReader::Recognise(const std::string& path, RasterImage& image) {
     Close();
     damage_.clear();
+    metadata_ = {};
     file_ = OpenSource(path);
     unsigned char magic[2] = {};
     if (!file_ || std::fread(magic, 1, 2, file_.get()) != 2 || magic[0] != 0xFF ||
@@ -18,10 +44,12 @@ bool JpegReader::Recognise(const std::string& path, RasterImage& image) {
     }
     std::rewind(file_.get());
     decoder_ = std::make_unique<JpegDecoder>();
+    if (wide_) decoder_->KeepTagMarkers();
     if (!decoder_->ReadHeader(file_.get()) || !decoder_->Start(1, false, false)) return false;
     const jpeg_decompress_struct& cinfo = decoder_->info();
     if (cinfo.output_width < 1 || cinfo.output_height < 1) return false;
-    if (cinfo.output_components != 1 && cinfo.output_components != 3) return false;
+    const bool cmyk = wide_ && cinfo.out_color_space == JCS_CMYK && cinfo.output_components == 4;
+    if (cinfo.output_components != 1 && cinfo.output_components != 3 && !cmyk) return false;
     image_ = &image;
     return true;
 }
@@ -30,11 +58,17 @@ bool JpegReader::Decode() {
     if (image_ == nullptr) return false;
     const jpeg_decompress_struct& cinfo = decoder_->info();
     RasterImage* image = image_;
+    const bool cmyk = cinfo.output_components == 4;
     const bool ok =
         image->Allocate(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
-                        cinfo.output_components == 3 ? 24 : 8, 0) &&
-        decoder_->ReadRows([image](int y) { return image->Row(y); });
+                        cinfo.output_components == 1 ? 8 : 24, 0) &&
+        (cmyk ? ReadCmykRows(*decoder_, *image)
+              : decoder_->ReadRows([image](int y) { return image->Row(y); }));
     damage_ = ok ? decoder_->damage() : std::string();
+    if (ok && wide_) {
+        metadata_ = CollectJpegMetadata(cinfo);
+        if (cmyk) metadata_.icc.clear();
+    }
     Close();  // decompression is not finished: data after the last row is never read
     return ok;
 }

@@ -2,10 +2,15 @@
 // parameters, the converter's scan and pixel limits) into 24-bit RGB (three components) or 8-bit
 // grey (one component). Other component counts (CMYK)
 // and data precisions other than 8 bits are not recognised.
+// The wider mode (varnel-convert's reader table) also reads CMYK and YCCK pictures into 24-bit RGB
+// (CmykRowToRgb, inverted when the file has Adobe's APP14 marker) and keeps the EXIF, XMP and ICC
+// profile markers as the picture's metadata; a CMYK picture's profile is not kept, since it does
+// not describe the RGB pixels made from it.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "image_reader.h"
 #include "readers/source_file.h"
@@ -16,19 +21,23 @@ class JpegDecoder;
 
 class JpegReader : public ImageReader {
   public:
-    JpegReader();
+    // wide: the wider mode described above.
+    explicit JpegReader(bool wide = false);
     ~JpegReader() override;
 
     bool Recognise(const std::string& path, RasterImage& image) override;
     bool Decode() override;
     void Close() override;
     std::string damage() const override { return damage_; }
+    PictureMetadata TakeMetadata() override { return std::move(metadata_); }
 
   private:
     UniqueFile file_;
     RasterImage* image_ = nullptr;
     std::unique_ptr<JpegDecoder> decoder_;
     std::string damage_;
+    bool wide_ = false;
+    PictureMetadata metadata_;
 };
 
 }  // namespace varnel

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include "metadata/png_metadata.h"
 #include "png_error.h"
 
 namespace varnel {
@@ -45,7 +46,9 @@ namespace {
 
 // Protects png_read_info. Only trivially destructible locals may live in this frame.
 // The signature has already been read and checked.
-bool ReadHeader(png_structp png, png_infop info, std::FILE* file, PngHeader* header) {
+// keepTags: read the chunks that hold tags as well.
+bool ReadHeader(png_structp png, png_infop info, std::FILE* file, PngHeader* header,
+                bool keepTags) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, file, ReadData);
     png_set_sig_bytes(png, kPngSignatureBytes);
@@ -54,6 +57,7 @@ bool ReadHeader(png_structp png, png_infop info, std::FILE* file, PngHeader* hea
     // claims, 512 MB for a few bytes of file (it only warns about a chunk above its limit).
     static constexpr png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0eXIf\0sPLT\0pCAL\0sCAL";
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, sizeof kSkipped / 5);
+    if (keepTags) KeepPngTagChunks(png);
     png_read_info(png, info);
     png_get_IHDR(png, info, &header->width, &header->height, &header->bitDepth, &header->colourType,
                  nullptr, nullptr, nullptr);
@@ -85,13 +89,14 @@ bool SetTransforms(png_structp png, png_infop info, PngHeader* header) {
 }
 
 // Protects png_read_row and png_read_end: every row of every pass goes into its image row.
-bool ReadRows(png_structp png, png_infop info, int passes, RasterImage* image) {
+// keepTags: the chunks after the pixels go into info too.
+bool ReadRows(png_structp png, png_infop info, int passes, RasterImage* image, bool keepTags) {
     if (setjmp(png_jmpbuf(png))) return false;
     if (png_get_rowbytes(png, info) != image->rowBytes()) return false;
     for (int pass = 0; pass < passes; ++pass) {
         for (int y = 0; y < image->height(); ++y) png_read_row(png, image->Row(y), nullptr);
     }
-    png_read_end(png, nullptr);
+    png_read_end(png, keepTags ? info : nullptr);
     return true;
 }
 
@@ -117,11 +122,12 @@ int PngDecodersStarted() {
     return decodersStarted;
 }
 
-PngReader::PngReader() = default;
+PngReader::PngReader(bool wide) : wide_(wide) {}
 PngReader::~PngReader() = default;
 
 bool PngReader::Recognise(const std::string& path, RasterImage& image) {
     Close();
+    metadata_ = {};
     file_ = OpenSource(path);
     if (!file_) return false;
     // Cheap recognition first: only a file with the PNG signature is handed to libpng.
@@ -132,7 +138,7 @@ bool PngReader::Recognise(const std::string& path, RasterImage& image) {
     }
     png_ = std::make_unique<PngDecompressor>();
     PngHeader& header = png_->header;
-    if (png_->info == nullptr || !ReadHeader(png_->png, png_->info, file_.get(), &header) ||
+    if (png_->info == nullptr || !ReadHeader(png_->png, png_->info, file_.get(), &header, wide_) ||
         header.bitDepth > 8) {
         return false;
     }
@@ -154,7 +160,8 @@ bool PngReader::Decode() {
                          header.bitsPerPixel, paletteCount) &&
         (!palette || CopyPalette(png_->png, png_->info, image_)) &&
         SetTransforms(png_->png, png_->info, &header) &&
-        ReadRows(png_->png, png_->info, header.passes, image_);
+        ReadRows(png_->png, png_->info, header.passes, image_, wide_);
+    if (ok && wide_) metadata_ = CollectPngMetadata(png_->png, png_->info);
     Close();
     return ok;
 }

@@ -3,10 +3,13 @@
 // the alpha of grey-with-alpha files is stripped, the grey levels kept unchanged), RGB 24-bit and
 // RGB with alpha 32-bit alpha-red-green-blue. tRNS chunks are ignored. Gamma is corrected to a
 // screen gamma of 2.2 from the file's sRGB or gAMA chunk (0.45455 when it has neither).
+// The wider mode (varnel-convert's reader table) also keeps the eXIf, iCCP and XMP (iTXt) chunks
+// as the picture's metadata.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "image_reader.h"
 #include "readers/source_file.h"
@@ -21,17 +24,21 @@ int PngDecodersStarted();
 
 class PngReader : public ImageReader {
   public:
-    PngReader();
+    // wide: the wider mode described above.
+    explicit PngReader(bool wide = false);
     ~PngReader() override;
 
     bool Recognise(const std::string& path, RasterImage& image) override;
     bool Decode() override;
     void Close() override;
+    PictureMetadata TakeMetadata() override { return std::move(metadata_); }
 
   private:
     UniqueFile file_;
     RasterImage* image_ = nullptr;
     std::unique_ptr<PngDecompressor> png_;
+    bool wide_ = false;
+    PictureMetadata metadata_;
 };
 
 }  // namespace varnel

@@ -1,6 +1,7 @@
 #include "readers/tiff_reader.h"
 
 #include "converter/backing_store.h"
+#include "metadata/tiff_metadata.h"
 
 namespace varnel {
 
@@ -15,6 +16,7 @@ bool TiffReader::Recognise(const std::string& path, RasterImage& image) {
     Close();
     path_ = path;
     decodedByRows_ = false;
+    metadata_ = {};
     if (!Open() || !TIFFGetField(tif_.get(), TIFFTAG_IMAGEWIDTH, &width_) ||
         !TIFFGetField(tif_.get(), TIFFTAG_IMAGELENGTH, &height_) || width_ < 1 || height_ < 1) {
         return false;
@@ -105,6 +107,7 @@ bool TiffReader::Decode() {
         if (!decodedByRows_) ok = Open();
     }
     if (ok && !decodedByRows_) ok = ReadRgba();
+    if (ok) metadata_ = CollectTiffMetadata(tif_.get());
     Close();
     return ok;
 }

@@ -2,11 +2,13 @@
 // dropped without blending). Non-TIFF files are refused silently. Striped 8-bit RGB pictures
 // stored top to bottom are read row by row straight into the image, with the same pixels the RGBA
 // interface gives; should that fail anywhere, the picture is read again through the RGBA
-// interface, so that every file decodes as it would through that interface alone.
+// interface, so that every file decodes as it would through that interface alone. The ICC
+// profile and XMP packet are kept as the picture's metadata (the EXIF directory is not).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image_reader.h"
@@ -19,6 +21,7 @@ class TiffReader : public ImageReader {
     bool Recognise(const std::string& path, RasterImage& image) override;
     bool Decode() override;
     void Close() override;
+    PictureMetadata TakeMetadata() override { return std::move(metadata_); }
 
     // For tests: read every picture through the RGBA interface.
     void SetRgbaOnly(bool rgbaOnly) { rgbaOnly_ = rgbaOnly; }
@@ -41,6 +44,7 @@ class TiffReader : public ImageReader {
     bool decodedByRows_ = false;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
+    PictureMetadata metadata_;
 };
 
 }  // namespace varnel

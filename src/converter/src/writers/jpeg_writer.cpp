@@ -3,6 +3,7 @@
 #include <array>
 
 #include "jpeg_error.h"
+#include "metadata/jpeg_markers.h"
 
 namespace varnel {
 
@@ -70,9 +71,10 @@ bool StartCompress(JpegCompressor* c, int width, int height, bool greyscale, int
     return true;
 }
 
-// Protects jpeg_write_scanlines and jpeg_finish_compress.
-bool WriteRows(JpegCompressor* c, const RasterImage* image) {
+// Protects the markers, jpeg_write_scanlines and jpeg_finish_compress.
+bool WriteRows(JpegCompressor* c, const RasterImage* image, const PictureMetadata* metadata) {
     if (setjmp(c->error.jump)) return false;
+    if (metadata != nullptr) WriteTagMarkers(&c->cinfo, *metadata);
     for (int y = 0; y < image->height(); ++y) {
         JSAMPROW row = const_cast<JSAMPROW>(image->Row(y));
         if (jpeg_write_scanlines(&c->cinfo, &row, 1) != 1) return false;
@@ -104,7 +106,7 @@ bool JpegWriter::Prepare(const std::string& target, const RasterImage& image, in
 bool JpegWriter::Encode() {
     if (image_ == nullptr || compressor_ == nullptr) return false;
     const RasterImage* rows = AtDepth(*image_, greyscale_ ? 8 : 24, converted_);
-    if (rows == nullptr || !WriteRows(compressor_.get(), rows)) return false;
+    if (rows == nullptr || !WriteRows(compressor_.get(), rows, metadata_)) return false;
     compressor_.reset();
     return file_.Commit();
 }

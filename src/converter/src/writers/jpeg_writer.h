@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "converter/picture.h"
 #include "converter/raster_image.h"
 #include "image_writer.h"
 #include "target_file.h"
@@ -23,12 +24,16 @@ class JpegWriter : public ImageWriter {
     // the compressor with the parameters set.
     bool Prepare(const std::string& target, const RasterImage& image, int quality, bool greyscale,
                  bool optimize, int smoothing);
+    // Tags to write as markers before the rows (those that fit JPEG's markers); metadata must
+    // outlive Encode. Without it the file has none. Kept across Prepare and Close.
+    void SetMetadata(const PictureMetadata& metadata) { metadata_ = &metadata; }
     // Converts to 24 bits (colour) or 8-bit grey when needed and writes the rows top-down.
     bool Encode() override;
     void Close() override;
 
   private:
     const RasterImage* image_ = nullptr;
+    const PictureMetadata* metadata_ = nullptr;
     bool greyscale_ = false;
     RasterImage converted_;
     TargetFile file_;

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include "metadata/png_metadata.h"
 #include "png_error.h"
 
 namespace varnel {
@@ -26,12 +27,15 @@ struct PngWriteGuard {
 
 // Protects png_write_info, png_write_row and png_write_end: a libpng error returns false here.
 // Only trivially destructible locals may live in this frame.
-bool WriteRows(png_structp png, png_infop info, TargetFile* file, const RasterImage* image) {
+// metadata and xmpText (PngXmpText) may be null: a file without tags.
+bool WriteRows(png_structp png, png_infop info, TargetFile* file, const RasterImage* image,
+               const PictureMetadata* metadata, const std::string* xmpText) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, file, WriteData, FlushData);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image->width()),
                  static_cast<png_uint_32>(image->height()), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (metadata != nullptr) SetPngTags(png, info, *metadata, *xmpText);
     png_write_info(png, info);
     const int passes = png_set_interlace_handling(png);
     for (int pass = 0; pass < passes; ++pass) {
@@ -54,8 +58,12 @@ bool PngWriter::Encode() {
     if (image_ == nullptr) return false;
     const RasterImage* rgb = AtDepth(*image_, 24, converted_);
     if (rgb == nullptr) return false;
+    const std::string xmpText = metadata_ != nullptr ? PngXmpText(*metadata_) : std::string();
     PngWriteGuard guard;
-    if (guard.info == nullptr || !WriteRows(guard.png, guard.info, &file_, rgb)) return false;
+    if (guard.info == nullptr ||
+        !WriteRows(guard.png, guard.info, &file_, rgb, metadata_, &xmpText)) {
+        return false;
+    }
     return file_.Commit();
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "converter/picture.h"
 #include "converter/raster_image.h"
 #include "image_writer.h"
 #include "target_file.h"
@@ -14,12 +15,16 @@ class PngWriter : public ImageWriter {
   public:
     // Requires an image of at least 1 x 1; creates the target file.
     bool Prepare(const std::string& target, const RasterImage& image);
+    // Tags to write (eXIf, iCCP, iTXt XMP); metadata must outlive Encode. Without it the file
+    // has none.
+    void SetMetadata(const PictureMetadata& metadata) { metadata_ = &metadata; }
     // Converts to 24 bits without palette when needed and writes the file.
     bool Encode() override;
     void Close() override;
 
   private:
     const RasterImage* image_ = nullptr;
+    const PictureMetadata* metadata_ = nullptr;
     RasterImage converted_;
     TargetFile file_;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "metadata/tiff_metadata.h"
 #include "tiff_support.h"
 
 namespace varnel {
@@ -96,6 +97,7 @@ bool TiffWriter::Encode() {
         TiffHandle tif(TIFFClientOpenExt("target", "wlB", &file_, ReadProc, WriteProc, SeekProc,
                                          CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
         if (tif == nullptr || !SetTags(tif.get(), *rows, bitsPerPixel_) ||
+            (metadata_ != nullptr && !SetTiffTags(tif.get(), *metadata_)) ||
             !WriteRows(tif.get(), *rows)) {
             return false;
         }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "converter/picture.h"
 #include "converter/raster_image.h"
 #include "image_writer.h"
 #include "target_file.h"
@@ -16,12 +17,16 @@ class TiffWriter : public ImageWriter {
   public:
     // bitsPerPixel 8 or 24, image at least 1 x 1; creates the target file.
     bool Prepare(const std::string& target, const RasterImage& image, int bitsPerPixel);
+    // Tags to write (ICC profile, XMP packet); metadata must outlive Encode. Without it the file
+    // has none.
+    void SetMetadata(const PictureMetadata& metadata) { metadata_ = &metadata; }
     // Converts to 24 bits, or to 8-bit grey, when needed and writes the file.
     bool Encode() override;
     void Close() override;
 
   private:
     const RasterImage* image_ = nullptr;
+    const PictureMetadata* metadata_ = nullptr;
     int bitsPerPixel_ = 0;
     RasterImage converted_;
     TargetFile file_;
