@@ -1,7 +1,7 @@
 // JpegReader: files starting with FF D8, decoded by JpegDecoder (libjpeg with its default
 // parameters, the converter's scan and pixel limits) into 24-bit RGB (three components) or 8-bit
-// grey (one component). Other component counts (CMYK)
-// and data precisions other than 8 bits are not recognised.
+// grey (one component), at a reduced libjpeg scale when a hint allows it. Other component counts
+// (CMYK) and data precisions other than 8 bits are not recognised.
 #pragma once
 
 #include <memory>
@@ -19,12 +19,16 @@ class JpegReader : public ImageReader {
     JpegReader();
     ~JpegReader() override;
 
+    void TakeHint(const DecodeHint& hint) override { hint_ = &hint; }
     bool Recognise(const std::string& path, RasterImage& image) override;
     bool Decode() override;
     void Close() override;
     std::string damage() const override { return damage_; }
 
   private:
+    unsigned ScaleDenominator() const;
+
+    const DecodeHint* hint_ = nullptr;
     UniqueFile file_;
     RasterImage* image_ = nullptr;
     std::unique_ptr<JpegDecoder> decoder_;
