@@ -71,91 +71,103 @@ Taps MakeTaps(int inSize, int outSize) {
     return taps;
 }
 
-std::uint8_t Clamp8(std::int32_t sum) {
-    return static_cast<std::uint8_t>(std::clamp(sum >> kWeightBits, 0, 255));
+// Samples are 8-bit values, or for premultiplied pictures 16-bit products of two 8-bit values
+// (alpha x 255, colour x alpha), at most kMax16. Lanczos-3's normalised weights never add up to
+// more than 1.3 in magnitude, so a sum of 16-bit samples times 14-bit weights fits in 32 bits.
+constexpr std::int32_t kMax16 = 255 * 255;
+
+template <typename T>
+T Clamp(std::int32_t sum) {
+    constexpr std::int32_t kMax = sizeof(T) == 1 ? 255 : kMax16;
+    return static_cast<T>(std::clamp(sum >> kWeightBits, 0, kMax));
 }
 
-template <int C>
-void FilterRow(const std::uint8_t* in, std::uint8_t* out, int outWidth, const Taps& taps) {
+template <int C, typename T>
+void FilterRow(const T* in, T* out, int outWidth, const Taps& taps) {
     const int count = taps.count;
     const std::int16_t* w = taps.weights.data();
     for (int x = 0; x < outWidth; ++x, w += count) {
-        const std::uint8_t* s = in + static_cast<std::size_t>(taps.first[x]) * C;
+        const T* s = in + static_cast<std::size_t>(taps.first[x]) * C;
         std::int32_t sum[C];
         for (int c = 0; c < C; ++c) sum[c] = kHalf;
         for (int k = 0; k < count; ++k) {
             for (int c = 0; c < C; ++c) sum[c] += w[k] * s[k * C + c];
         }
-        for (int c = 0; c < C; ++c) out[x * C + c] = Clamp8(sum[c]);
+        for (int c = 0; c < C; ++c) out[x * C + c] = Clamp<T>(sum[c]);
     }
 }
 
-using RowFilter = void (*)(const std::uint8_t*, std::uint8_t*, int, const Taps&);
+template <typename T>
+using RowFilter = void (*)(const T*, T*, int, const Taps&);
 
-RowFilter RowFilterFor(int bytesPerPixel) {
+template <typename T>
+RowFilter<T> RowFilterFor(int bytesPerPixel) {
     switch (bytesPerPixel) {
         case 1:
-            return &FilterRow<1>;
+            return &FilterRow<1, T>;
         case 3:
-            return &FilterRow<3>;
+            return &FilterRow<3, T>;
         default:
-            return &FilterRow<4>;
+            return &FilterRow<4, T>;
     }
 }
 
-// Alpha-red-green-blue pixels: each colour times alpha / 255, rounded.
-void Premultiply(const std::uint8_t* in, std::uint8_t* out, int width) {
+// Alpha-red-green-blue pixels into 16-bit samples: alpha x 255 and each colour x alpha, exactly.
+void Premultiply(const std::uint8_t* in, std::uint16_t* out, int width) {
     for (int x = 0; x < width * 4; x += 4) {
         const unsigned a = in[x];
-        out[x] = static_cast<std::uint8_t>(a);
-        for (int c = 1; c < 4; ++c) {
-            const unsigned v = in[x + c] * a + 128;
-            out[x + c] = static_cast<std::uint8_t>((v + (v >> 8)) >> 8);
-        }
+        out[x] = static_cast<std::uint16_t>(a * 255);
+        for (int c = 1; c < 4; ++c) out[x + c] = static_cast<std::uint16_t>(in[x + c] * a);
     }
 }
 
-// The inverse of Premultiply, through 16-bit reciprocals of alpha; colours of fully transparent
-// pixels become 0.
-void Unpremultiply(std::uint8_t* row, int width, const std::uint32_t* reciprocal) {
+// The inverse of Premultiply, rounded; colours of fully transparent pixels become 0.
+void Unpremultiply(const std::uint16_t* in, std::uint8_t* out, int width) {
     for (int x = 0; x < width * 4; x += 4) {
-        const std::uint32_t r = reciprocal[row[x]];
+        const std::uint32_t a = in[x];
+        out[x] = static_cast<std::uint8_t>((a + 127) / 255);
+        // colour = c x 255 / a, from a 32-bit reciprocal of a.
+        const std::uint64_t reciprocal = a == 0 ? 0 : ((255ull << 32) + a / 2) / a;
         for (int c = 1; c < 4; ++c) {
-            row[x + c] = static_cast<std::uint8_t>(
-                std::min<std::uint32_t>((row[x + c] * r + (1u << 15)) >> 16, 255));
+            const std::uint64_t colour = (in[x + c] * reciprocal + (1ull << 31)) >> 32;
+            out[x + c] = static_cast<std::uint8_t>(std::min<std::uint64_t>(colour, 255));
         }
     }
 }
 
 // Source rows filtered horizontally on demand into a ring of as many rows as the vertical
 // filter spans; as the vertical windows only move down, each source row is filtered once.
+// Samples are T: 8-bit, or 16-bit premultiplied.
+template <typename T>
 class FilteredRows {
   public:
-    FilteredRows(const RasterImage& source, int outWidth, int rows, bool premultiply)
+    FilteredRows(const RasterImage& source, int outWidth, int rows)
         : source_(source),
           taps_(outWidth == source.width() ? Taps{} : MakeTaps(source.width(), outWidth)),
-          filter_(RowFilterFor(source.bytesPerPixel())),
+          filter_(RowFilterFor<T>(source.bytesPerPixel())),
           outWidth_(outWidth),
-          rowBytes_(static_cast<std::size_t>(outWidth) * source.bytesPerPixel()),
+          rowSamples_(static_cast<std::size_t>(outWidth) * source.bytesPerPixel()),
           rows_(rows),
-          ring_(rowBytes_ * rows),
-          premultiplied_(premultiply ? source.rowBytes() : 0) {}
+          ring_(rowSamples_ * rows),
+          premultiplied_(sizeof(T) == 2 ? source.rowBytes() : 0) {}
 
-    const std::uint8_t* Row(int y) {
+    const T* Row(int y) {
         while (next_ <= y) Filter(next_++);
-        return &ring_[static_cast<std::size_t>(y % rows_) * rowBytes_];
+        return &ring_[static_cast<std::size_t>(y % rows_) * rowSamples_];
     }
 
   private:
     void Filter(int y) {
-        const std::uint8_t* in = source_.Row(y);
-        if (!premultiplied_.empty()) {
-            Premultiply(in, premultiplied_.data(), source_.width());
+        const T* in = nullptr;
+        if constexpr (sizeof(T) == 2) {
+            Premultiply(source_.Row(y), premultiplied_.data(), source_.width());
             in = premultiplied_.data();
+        } else {
+            in = source_.Row(y);
         }
-        std::uint8_t* out = &ring_[static_cast<std::size_t>(y % rows_) * rowBytes_];
+        T* out = &ring_[static_cast<std::size_t>(y % rows_) * rowSamples_];
         if (taps_.count == 0) {
-            std::copy(in, in + rowBytes_, out);
+            std::copy(in, in + rowSamples_, out);
         } else {
             filter_(in, out, outWidth_, taps_);
         }
@@ -163,28 +175,29 @@ class FilteredRows {
 
     const RasterImage& source_;
     Taps taps_;  // no taps: the width is kept
-    RowFilter filter_;
+    RowFilter<T> filter_;
     int outWidth_;
-    std::size_t rowBytes_;
+    std::size_t rowSamples_;
     int rows_;
-    std::vector<std::uint8_t> ring_;
-    std::vector<std::uint8_t> premultiplied_;
+    std::vector<T> ring_;
+    std::vector<T> premultiplied_;
     int next_ = 0;
 };
 
-void FilterColumns(FilteredRows& rows, const Taps& taps, int y, std::vector<std::int32_t>& sum,
-                   std::uint8_t* out) {
+template <typename T>
+void FilterColumns(FilteredRows<T>& rows, const Taps& taps, int y, std::vector<std::int32_t>& sum,
+                   T* out) {
     std::fill(sum.begin(), sum.end(), kHalf);
     const std::int16_t* w = &taps.weights[static_cast<std::size_t>(y) * taps.count];
     const std::size_t n = sum.size();
     for (int k = 0; k < taps.count; ++k) {
         const std::int32_t weight = w[k];
-        const std::uint8_t* in = rows.Row(taps.first[y] + k);
+        const T* in = rows.Row(taps.first[y] + k);
         if (weight == 0) continue;
         std::int32_t* s = sum.data();
         for (std::size_t i = 0; i < n; ++i) s[i] += weight * in[i];
     }
-    for (std::size_t i = 0; i < n; ++i) out[i] = Clamp8(sum[i]);
+    for (std::size_t i = 0; i < n; ++i) out[i] = Clamp<T>(sum[i]);
 }
 
 }  // namespace
@@ -196,16 +209,18 @@ bool ResampleImage(const RasterImage& source, RasterImage& target, int width, in
         !target.Allocate(width, height, depth, 0)) {
         return false;
     }
-    premultiply = premultiply && depth == 32;
     const Taps taps = MakeTaps(source.height(), height);
-    FilteredRows rows(source, width, taps.count, premultiply);
     std::vector<std::int32_t> sum(target.rowBytes());
-    std::vector<std::uint32_t> reciprocal(premultiply ? 256 : 0);
-    for (std::uint32_t a = 1; a < reciprocal.size(); ++a)
-        reciprocal[a] = (255u * 65536 + a / 2) / a;
+    if (!premultiply || depth != 32) {
+        FilteredRows<std::uint8_t> rows(source, width, taps.count);
+        for (int y = 0; y < height; ++y) FilterColumns(rows, taps, y, sum, target.Row(y));
+        return true;
+    }
+    FilteredRows<std::uint16_t> rows(source, width, taps.count);
+    std::vector<std::uint16_t> row(target.rowBytes());
     for (int y = 0; y < height; ++y) {
-        FilterColumns(rows, taps, y, sum, target.Row(y));
-        if (premultiply) Unpremultiply(target.Row(y), width, reciprocal.data());
+        FilterColumns(rows, taps, y, sum, row.data());
+        Unpremultiply(row.data(), target.Row(y), width);
     }
     return true;
 }
