@@ -3,9 +3,10 @@
 // plain buffer per picture and encoding from it; no mapped pixel store, no temporary target, no
 // sync. bench/compare measures varnel-convert against it.
 //
-// Usage: varnel-codec-floor jpeg80|png|bmp|tiff|half80|fit1600|thumb8|shrink OUTPUT_FOLDER
-// SOURCE... Sources are JPEG, PNG (8-bit, no alpha) or TIFF (8-bit RGB, contiguous); the output's
-// name is the source's base name with the format's extension. The jobs besides the four formats:
+// Usage: varnel-codec-floor JOB OUTPUT_FOLDER SOURCE...
+// JOB is jpeg80, png, bmp, tiff, half80, fit1600, thumb8 or shrink. Sources are JPEG, PNG (8-bit,
+// no alpha) or TIFF (8-bit RGB, contiguous); the output's name is the source's base name with the
+// format's extension. The jobs besides the four formats:
 //   half80  decode, halve each side (2 x 2 box average), write a q80 JPEG (a resize to 50 %)
 //   fit1600 decode JPEG at the largest libjpeg scale whose longer side still has 1600 pixels,
 //           box-shrink to 1600 on the longer side, write a q80 JPEG (a resize to a long edge)
