@@ -3,13 +3,15 @@
 // plain buffer per picture and encoding from it; no mapped pixel store, no temporary target, no
 // sync. bench/compare measures varnel-convert against it.
 //
-// Usage: varnel-codec-floor jpeg80|png|bmp|tiff|webp80|avif60|half80|thumb8|shrink OUTPUT_FOLDER
-//                           SOURCE...
-// Sources are JPEG, PNG (8-bit, no alpha), TIFF (8-bit RGB, contiguous), HEIF/HEIC/AVIF, WebP or
-// GIF, told by their extension; the output's name is the source's base name with the format's
-// extension. webp80 is a lossy WebP at quality 80, avif60 an AVIF at quality 60 and speed 6. The
-// jobs besides the formats:
+// Usage: varnel-codec-floor JOB OUTPUT_FOLDER SOURCE...
+// JOB is jpeg80, png, bmp, tiff, webp80, avif60, half80, fit1600, thumb8 or shrink. Sources are
+// JPEG, PNG (8-bit, no alpha), TIFF (8-bit RGB, contiguous), HEIF/HEIC/AVIF, WebP or GIF, told by
+// their extension; the output's name is the source's base name with the format's extension.
+// webp80 is a lossy WebP at quality 80, avif60 an AVIF at quality 60 and speed 6. The jobs besides
+// the formats:
 //   half80  decode, halve each side (2 x 2 box average), write a q80 JPEG (a resize to 50 %)
+//   fit1600 decode JPEG at the largest libjpeg scale whose longer side still has 1600 pixels,
+//           box-shrink to 1600 on the longer side, write a q80 JPEG (a resize to a long edge)
 //   thumb8  decode JPEG at 1/8 scale, every scan (a thumbnail page's least decode); no output
 //   shrink  decode at full size and box-shrink into 115 x 115 (a page of PNGs); no output
 #include <csetjmp>
@@ -46,7 +48,17 @@ bool EndsWith(const std::string& s, const char* tail) {
     return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
 }
 
-bool ReadJpeg(std::FILE* file, Image& image, unsigned denominator = 1) {
+unsigned Covering(unsigned longer, unsigned leastLongEdge) {
+    unsigned denominator = 8;
+    while (denominator > 1 && (longer + denominator - 1) / denominator < leastLongEdge) {
+        denominator /= 2;
+    }
+    return denominator;
+}
+
+// denominator: libjpeg's scale 1/denominator; with leastLongEdge, the largest of 1/8, 1/4 and 1/2
+// whose longer side still has that many pixels instead.
+bool ReadJpeg(std::FILE* file, Image& image, unsigned denominator = 1, unsigned leastLongEdge = 0) {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr err{};
     Failure failure;
@@ -61,7 +73,9 @@ bool ReadJpeg(std::FILE* file, Image& image, unsigned denominator = 1) {
     jpeg_stdio_src(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);
     cinfo.scale_num = 1;
-    cinfo.scale_denom = denominator;
+    cinfo.scale_denom =
+        leastLongEdge > 0 ? Covering(std::max(cinfo.image_width, cinfo.image_height), leastLongEdge)
+                          : denominator;
     jpeg_start_decompress(&cinfo);
     image.Allocate(int(cinfo.output_width), int(cinfo.output_height), cinfo.output_components);
     while (cinfo.output_scanline < cinfo.output_height) {
@@ -258,21 +272,21 @@ std::string BaseName(const std::string& path) {
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr,
-                     "usage: varnel-codec-floor jpeg80|png|bmp|tiff|webp80|avif60|half80|thumb8|"
-                     "shrink "
+                     "usage: varnel-codec-floor jpeg80|png|bmp|tiff|webp80|avif60|half80|fit1600|"
+                     "thumb8|shrink "
                      "OUTPUT_FOLDER SOURCE...\n");
         return 2;
     }
     const std::string job = argv[1];
     const bool thumbnail = job == "thumb8" || job == "shrink";
-    const char* extension = job == "jpeg80" || job == "half80" ? ".jpg"
-                            : job == "png"                     ? ".png"
-                            : job == "bmp"                     ? ".bmp"
-                            : job == "tiff"                    ? ".tif"
-                            : job == "webp80"                  ? ".webp"
-                            : job == "avif60"                  ? ".avif"
-                            : thumbnail                        ? ""
-                                                               : nullptr;
+    const char* extension = job == "jpeg80" || job == "half80" || job == "fit1600" ? ".jpg"
+                            : job == "png"                                         ? ".png"
+                            : job == "bmp"                                         ? ".bmp"
+                            : job == "tiff"                                        ? ".tif"
+                            : job == "webp80"                                      ? ".webp"
+                            : job == "avif60"                                      ? ".avif"
+                            : thumbnail                                            ? ""
+                                                                                   : nullptr;
     if (extension == nullptr) return 2;
     const std::string folder = argv[2];
     int failures = 0;
@@ -290,8 +304,9 @@ int main(int argc, char** argv) {
         } else if (EndsWith(source, ".gif")) {
             ok = ReadGif(source, image);
         } else if (std::FILE* in = std::fopen(source.c_str(), "rb")) {
-            ok = EndsWith(source, ".png") ? ReadPng(in, image)
-                                          : ReadJpeg(in, image, job == "thumb8" ? 8 : 1);
+            ok = EndsWith(source, ".png")
+                     ? ReadPng(in, image)
+                     : ReadJpeg(in, image, job == "thumb8" ? 8 : 1, job == "fit1600" ? 1600 : 0);
             std::fclose(in);
         }
         const std::string target = folder + "/" + BaseName(source) + extension;
@@ -301,8 +316,14 @@ int main(int argc, char** argv) {
                 Shrink(image, std::max(1, int(image.width * scale)),
                        std::max(1, int(image.height * scale)), small);
             }
-        } else if (ok && job == "half80") {
-            Shrink(image, std::max(1, image.width / 2), std::max(1, image.height / 2), small);
+        } else if (ok && (job == "half80" || job == "fit1600")) {
+            if (job == "half80") {
+                Shrink(image, std::max(1, image.width / 2), std::max(1, image.height / 2), small);
+            } else {
+                const double scale = 1600.0 / std::max(image.width, image.height);
+                Shrink(image, std::max(1, int(image.width * scale + 0.5)),
+                       std::max(1, int(image.height * scale + 0.5)), small);
+            }
             std::FILE* out = std::fopen(target.c_str(), "wb");
             ok = out != nullptr && WriteJpeg(out, small);
             if (out != nullptr && std::fclose(out) != 0) ok = false;

@@ -160,7 +160,8 @@ TEST(CliRunTest, HelpAndManualPageTellEveryOptionAndExitStatus) {
     for (std::size_t at; (at = manual.find("\\-")) != std::string::npos;) manual.erase(at, 1);
     for (const char* word :
          {"--quality", "--grey", "--smoothing", "--no-optimize", "-j", "--skip-existing",
-          "--dry-run", "--files-from", "-0", "--shard", "--overwrite-within-run", "--version"}) {
+          "--dry-run", "--files-from", "-0", "--shard", "--overwrite-within-run", "--version",
+          "--resize", "--long-edge", "--enlarge"}) {
         EXPECT_TRUE(Mentions(help, word)) << word;
         EXPECT_TRUE(Mentions(manual, word)) << word;
     }

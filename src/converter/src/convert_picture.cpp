@@ -1,5 +1,8 @@
 #include "converter/convert_picture.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "alpha.h"
 #include "converter/decode.h"
 #include "metadata/icc_space.h"
@@ -77,6 +80,48 @@ ConvertResult Write(const std::string& target, Picture& picture, const Conversio
     return WriteAvif(target, picture, s);
 }
 
+// The resize request against the picture's full size, which a reader that decodes at a reduced
+// scale reports through the hint it is given.
+class ResizeRequest {
+  public:
+    ResizeRequest(const ResizeSpec& spec, bool mayTurn) : spec_(spec), mayTurn_(mayTurn) {}
+
+    // Decodes need to cover the result, turned or not when the picture may be turned later.
+    DecodeHint Hint() {
+        DecodeHint hint;
+        if (!spec_.active()) return hint;
+        hint.least = [this](int width, int height, int& leastWidth, int& leastHeight) {
+            full_ = {width, height};
+            const ResizedSize size = ResizedSizeOf(spec_, width, height);
+            const ResizedSize turned = ResizedSizeOf(spec_, height, width);
+            leastWidth = mayTurn_ ? std::max(size.width, turned.height) : size.width;
+            leastHeight = mayTurn_ ? std::max(size.height, turned.width) : size.height;
+        };
+        return hint;
+    }
+    void Decoded(const Picture& picture) {
+        decoded_ = {picture.image.width(), picture.image.height()};
+    }
+    // Resizes the picture (perhaps turned since it was decoded) to the size the full picture
+    // would have been given.
+    bool Apply(Picture& picture) const {
+        if (full_.width == 0) return ResizePicture(picture, spec_);
+        ResizedSize full = full_;
+        const bool turned = decoded_.width != decoded_.height &&
+                            picture.image.width() == decoded_.height &&
+                            picture.image.height() == decoded_.width;
+        if (turned) std::swap(full.width, full.height);
+        const ResizedSize size = ResizedSizeOf(spec_, full.width, full.height);
+        return ResamplePicture(picture, size.width, size.height);
+    }
+
+  private:
+    const ResizeSpec& spec_;
+    bool mayTurn_;
+    ResizedSize full_;
+    ResizedSize decoded_;
+};
+
 }  // namespace
 
 ConvertResult ConvertPicture(const std::string& source, const std::string& target,
@@ -85,12 +130,15 @@ ConvertResult ConvertPicture(const std::string& source, const std::string& targe
         return ConvertBadArguments;
     }
     Picture picture;
-    if (const ConvertResult decoded = DecodeWideFile(source, picture); decoded != ConvertOk) {
+    ResizeRequest resize(settings.resize, settings.autoOrient);
+    const DecodeHint hint = resize.Hint();
+    if (const ConvertResult decoded = DecodeWideFile(source, picture, hint); decoded != ConvertOk) {
         return decoded;
     }
+    resize.Decoded(picture);
     if (settings.autoOrient && !ApplyOrientation(picture)) return ConvertWriteFailed;
     if (settings.toSrgb && !ConvertToSrgb(picture)) return ConvertWriteFailed;
-    if (!ResizePicture(picture, settings.resize)) return ConvertWriteFailed;
+    if (!resize.Apply(picture)) return ConvertWriteFailed;
     if (!HoldsTransparency(settings.format) && !FlattenOnto(picture, settings.background)) {
         return ConvertWriteFailed;
     }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "converter/decode_hint.h"
 #include "converter/picture.h"
 #include "converter/raster_image.h"
 
@@ -12,6 +13,9 @@ class ImageReader {
   public:
     virtual ~ImageReader() = default;
 
+    // Before Recognise: what the caller will do with the picture (a reader may ignore it). hint
+    // must outlive the reader's Decode.
+    virtual void TakeHint(const DecodeHint& hint) { (void)hint; }
     // Opens the file and decides by its content whether it is this reader's format, reading what
     // Decode needs. Returns true when recognised; a file that cannot be opened is not recognised.
     // The image is only remembered here and filled by Decode.

@@ -3,20 +3,6 @@
 #include "jpeg_decoder.h"
 
 namespace varnel {
-namespace {
-
-// The largest scale denominator (8, 4, 2, 1) whose output still covers wanted.
-unsigned ScaleDenominator(PictureSize full, PictureSize wanted) {
-    for (unsigned denominator : {8u, 4u, 2u}) {
-        const long long w = (static_cast<long long>(full.width) + denominator - 1) / denominator;
-        const long long h = (static_cast<long long>(full.height) + denominator - 1) / denominator;
-        if (w >= wanted.width && h >= wanted.height) return denominator;
-    }
-    return 1;
-}
-
-}  // namespace
-
 JpegDecodeResult DecodeJpegScaled(const std::uint8_t* data, std::size_t size,
                                   const std::function<PictureSize(PictureSize)>& wantedFor,
                                   RgbRows& out) {
@@ -31,7 +17,9 @@ JpegDecodeResult DecodeJpegScaled(const std::uint8_t* data, std::size_t size,
     const PictureSize wanted = wantedFor(full);
     if (wanted.width < 1 || wanted.height < 1) return JpegDecodeResult::NotRead;
     decoder.LimitWorkMemory(kMaxScaledDecodeMemory);
-    if (!decoder.Start(ScaleDenominator(full, wanted), true, true)) return failed();
+    if (!decoder.Start(JpegScaleCovering(full.width, full.height, wanted.width, wanted.height),
+                       true, true))
+        return failed();
     const jpeg_decompress_struct& info = decoder.info();
     if (info.output_components != 3 ||
         !out.Allocate(static_cast<int>(info.output_width), static_cast<int>(info.output_height))) {

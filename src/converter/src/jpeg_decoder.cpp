@@ -85,6 +85,15 @@ bool ReadRowIn(jpeg_decompress_struct* cinfo, JpegErrorManager* error, JSAMPROW 
 
 }  // namespace
 
+unsigned JpegScaleCovering(unsigned width, unsigned height, int leastWidth, int leastHeight) {
+    for (unsigned denominator : {8u, 4u, 2u}) {
+        const long long w = (static_cast<long long>(width) + denominator - 1) / denominator;
+        const long long h = (static_cast<long long>(height) + denominator - 1) / denominator;
+        if (w >= leastWidth && h >= leastHeight) return denominator;
+    }
+    return 1;
+}
+
 JpegDecoder::~JpegDecoder() {
     if (created_) jpeg_destroy_decompress(&cinfo_);
 }

@@ -22,6 +22,10 @@ namespace varnel {
 // whole coefficient buffer.
 inline constexpr int kMaxJpegScans = 1000;
 
+// The largest scale denominator (8, 4, 2, else 1) at which libjpeg's output of a width x height
+// picture still covers leastWidth x leastHeight.
+unsigned JpegScaleCovering(unsigned width, unsigned height, int leastWidth, int leastHeight);
+
 class JpegDecoder {
   public:
     JpegDecoder() = default;

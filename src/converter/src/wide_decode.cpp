@@ -58,7 +58,7 @@ const char* WideReaderName(int index) {
     return kWideReaders.at(index).name;
 }
 
-ConvertResult DecodeWideFile(const std::string& path, Picture& picture) {
+ConvertResult DecodeWideFile(const std::string& path, Picture& picture, const DecodeHint& hint) {
     picture.image.Release();
     picture.hasAlpha = false;
     picture.metadata = {};
@@ -68,6 +68,7 @@ ConvertResult DecodeWideFile(const std::string& path, Picture& picture) {
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return ConvertNoSource;
     for (const WideReaderEntry& entry : kWideReaders) {
         std::unique_ptr<ImageReader> reader = entry.make();
+        reader->TakeHint(hint);
         if (!reader->Recognise(path, picture.image)) {
             reader->Close();
             continue;

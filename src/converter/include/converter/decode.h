@@ -6,6 +6,7 @@
 #include <string>
 
 #include "converter/converter.h"
+#include "converter/decode_hint.h"
 #include "converter/picture.h"
 #include "converter/raster_image.h"
 
@@ -20,8 +21,10 @@ ConvertResult DecodeImageFile(const std::string& path, RasterImage& image);
 // varnel-convert's wider set of readers, tried by content in a fixed order: the six formats above
 // first (BMP at every depth, JPEG in CMYK and YCCK too), then GIF, WebP, HEIF and AVIF. Fills
 // picture with the pixels, the transparency, the tags the file holds and the damage found.
-// Results as DecodeImageFile's. The windows never use it.
-ConvertResult DecodeWideFile(const std::string& path, Picture& picture);
+// Results as DecodeImageFile's. A reader may take hint to decode a smaller picture. The windows
+// never use it.
+ConvertResult DecodeWideFile(const std::string& path, Picture& picture,
+                             const DecodeHint& hint = {});
 
 // Why the picture of the last DecodeImageFile on this thread (and so of the last operation of
 // converter.h) came from a damaged file: its reader filled in what it could not read ("premature

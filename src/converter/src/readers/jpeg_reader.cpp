@@ -45,7 +45,8 @@ bool JpegReader::Recognise(const std::string& path, RasterImage& image) {
     std::rewind(file_.get());
     decoder_ = std::make_unique<JpegDecoder>();
     if (wide_) decoder_->KeepTagMarkers();
-    if (!decoder_->ReadHeader(file_.get()) || !decoder_->Start(1, false, false)) return false;
+    if (!decoder_->ReadHeader(file_.get()) || !decoder_->Start(ScaleDenominator(), false, false))
+        return false;
     const jpeg_decompress_struct& cinfo = decoder_->info();
     if (cinfo.output_width < 1 || cinfo.output_height < 1) return false;
     const bool cmyk = wide_ && cinfo.out_color_space == JCS_CMYK && cinfo.output_components == 4;
@@ -71,6 +72,18 @@ bool JpegReader::Decode() {
     }
     Close();  // decompression is not finished: data after the last row is never read
     return ok;
+}
+
+// The smallest scale that still gives the hint's least size.
+unsigned JpegReader::ScaleDenominator() const {
+    if (hint_ == nullptr || !hint_->least) return 1;
+    const jpeg_decompress_struct& cinfo = decoder_->info();
+    const auto width = static_cast<int>(cinfo.image_width);
+    const auto height = static_cast<int>(cinfo.image_height);
+    int leastWidth = width;
+    int leastHeight = height;
+    hint_->least(width, height, leastWidth, leastHeight);
+    return JpegScaleCovering(cinfo.image_width, cinfo.image_height, leastWidth, leastHeight);
 }
 
 void JpegReader::Close() {

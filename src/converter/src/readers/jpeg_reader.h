@@ -1,7 +1,7 @@
 // JpegReader: files starting with FF D8, decoded by JpegDecoder (libjpeg with its default
 // parameters, the converter's scan and pixel limits) into 24-bit RGB (three components) or 8-bit
-// grey (one component). Other component counts (CMYK)
-// and data precisions other than 8 bits are not recognised.
+// grey (one component), at a reduced libjpeg scale when a hint allows it. Other component counts
+// (CMYK) and data precisions other than 8 bits are not recognised.
 // The wider mode (varnel-convert's reader table) also reads CMYK and YCCK pictures into 24-bit RGB
 // (CmykRowToRgb, inverted when the file has Adobe's APP14 marker) and keeps the EXIF, XMP and ICC
 // profile markers as the picture's metadata; a CMYK picture's profile is not kept, since it does
@@ -25,6 +25,7 @@ class JpegReader : public ImageReader {
     explicit JpegReader(bool wide = false);
     ~JpegReader() override;
 
+    void TakeHint(const DecodeHint& hint) override { hint_ = &hint; }
     bool Recognise(const std::string& path, RasterImage& image) override;
     bool Decode() override;
     void Close() override;
@@ -32,6 +33,9 @@ class JpegReader : public ImageReader {
     PictureMetadata TakeMetadata() override { return std::move(metadata_); }
 
   private:
+    unsigned ScaleDenominator() const;
+
+    const DecodeHint* hint_ = nullptr;
     UniqueFile file_;
     RasterImage* image_ = nullptr;
     std::unique_ptr<JpegDecoder> decoder_;
