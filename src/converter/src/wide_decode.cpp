@@ -5,7 +5,8 @@
 
 #include "converter/decode.h"
 #include "last_damage.h"
-#include "readers/bmp_reader.h"
+#include "readers/bmp_any_reader.h"
+#include "readers/gif_reader.h"
 #include "readers/jpeg_reader.h"
 #include "readers/pcx_reader.h"
 #include "readers/photocd_reader.h"
@@ -26,14 +27,21 @@ std::unique_ptr<ImageReader> Make() {
     return std::make_unique<Reader>();
 }
 
+// Readers shared with the windows, in the mode that keeps transparency.
+template <typename Reader>
+std::unique_ptr<ImageReader> MakeKeepingAlpha() {
+    return std::make_unique<Reader>(true);
+}
+
 // The one table of the wider set and its order.
-constexpr std::array<WideReaderEntry, 6> kWideReaders{{
+constexpr std::array<WideReaderEntry, 7> kWideReaders{{
     {"jpeg", &Make<JpegReader>},
-    {"bmp", &Make<BmpReader>},
-    {"tiff", &Make<TiffReader>},
-    {"png", &Make<PngReader>},
+    {"bmp", &Make<BmpAnyReader>},
+    {"tiff", &MakeKeepingAlpha<TiffReader>},
+    {"png", &MakeKeepingAlpha<PngReader>},
     {"pcx", &Make<PcxReader>},
     {"photocd", &Make<PhotoCdReader>},
+    {"gif", &Make<GifReader>},
 }};
 
 }  // namespace

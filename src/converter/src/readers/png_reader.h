@@ -3,6 +3,9 @@
 // the alpha of grey-with-alpha files is stripped, the grey levels kept unchanged), RGB 24-bit and
 // RGB with alpha 32-bit alpha-red-green-blue. tRNS chunks are ignored. Gamma is corrected to a
 // screen gamma of 2.2 from the file's sRGB or gAMA chunk (0.45455 when it has neither).
+// A reader made with keepAlpha (varnel-convert's wider set) keeps transparency instead: files with
+// an alpha channel or a tRNS chunk give 32-bit alpha-red-green-blue with hasAlpha, grey and
+// palette colours expanded to red, green, blue.
 #pragma once
 
 #include <memory>
@@ -21,17 +24,20 @@ int PngDecodersStarted();
 
 class PngReader : public ImageReader {
   public:
-    PngReader();
+    explicit PngReader(bool keepAlpha = false);
     ~PngReader() override;
 
     bool Recognise(const std::string& path, RasterImage& image) override;
     bool Decode() override;
+    bool hasAlpha() const override { return alpha_; }
     void Close() override;
 
   private:
     UniqueFile file_;
     RasterImage* image_ = nullptr;
     std::unique_ptr<PngDecompressor> png_;
+    bool keepAlpha_ = false;
+    bool alpha_ = false;  // the decoded image's alpha is the file's transparency
 };
 
 }  // namespace varnel

@@ -15,6 +15,7 @@ bool TiffReader::Recognise(const std::string& path, RasterImage& image) {
     Close();
     path_ = path;
     decodedByRows_ = false;
+    alpha_ = false;
     if (!Open() || !TIFFGetField(tif_.get(), TIFFTAG_IMAGEWIDTH, &width_) ||
         !TIFFGetField(tif_.get(), TIFFTAG_IMAGELENGTH, &height_) || width_ < 1 || height_ < 1) {
         return false;
@@ -97,6 +98,9 @@ bool TiffReader::ReadRgba() {
 
 bool TiffReader::Decode() {
     if (image_ == nullptr) return false;
+    if (const std::uint16_t alphaKind = keepAlpha_ ? AlphaSample() : 0; alphaKind != 0) {
+        return DecodeWithAlpha(alphaKind);
+    }
     bool ok = PixelBytes(width_, height_, 32) != 0 &&
               image_->Allocate(static_cast<int>(width_), static_cast<int>(height_), 24, 0);
     if (ok && !rgbaOnly_ && RowsReadable()) {

@@ -1,5 +1,5 @@
 // PngWriter: 8-bit RGB PNG, Adam7-interlaced, with no palette and no ancillary chunk; zlib level
-// and row filters at libpng's defaults.
+// and row filters at libpng's defaults. With SetAlpha, a 32-bit image is written as RGBA.
 #pragma once
 
 #include <string>
@@ -14,6 +14,8 @@ class PngWriter : public ImageWriter {
   public:
     // Requires an image of at least 1 x 1; creates the target file.
     bool Prepare(const std::string& target, const RasterImage& image);
+    // Whether a 32-bit image's alpha is kept (RGBA written); other images stay RGB.
+    void SetAlpha(bool alpha) { alpha_ = alpha; }
     // Converts to 24 bits without palette when needed and writes the file.
     bool Encode() override;
     void Close() override;
@@ -22,6 +24,7 @@ class PngWriter : public ImageWriter {
     const RasterImage* image_ = nullptr;
     RasterImage converted_;
     TargetFile file_;
+    bool alpha_ = false;
 };
 
 }  // namespace varnel

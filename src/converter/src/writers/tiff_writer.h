@@ -1,7 +1,7 @@
 // TiffWriter: uncompressed little-endian ("II") TIFF in one image, most significant bit first,
 // contiguous samples, top-left orientation, libtiff's default strip size. 24-bit RGB, or 8-bit grey
 // levels stored as palette image with a grey-ramp colour map (entry i is i x 256 in all three
-// channels).
+// channels). With SetAlpha, a 32-bit image is written as RGB with an unassociated alpha sample.
 #pragma once
 
 #include <string>
@@ -16,6 +16,8 @@ class TiffWriter : public ImageWriter {
   public:
     // bitsPerPixel 8 or 24, image at least 1 x 1; creates the target file.
     bool Prepare(const std::string& target, const RasterImage& image, int bitsPerPixel);
+    // Whether a 32-bit image's alpha is kept at 24 bits per pixel requested; else it is dropped.
+    void SetAlpha(bool alpha) { alpha_ = alpha; }
     // Converts to 24 bits, or to 8-bit grey, when needed and writes the file.
     bool Encode() override;
     void Close() override;
@@ -25,6 +27,7 @@ class TiffWriter : public ImageWriter {
     int bitsPerPixel_ = 0;
     RasterImage converted_;
     TargetFile file_;
+    bool alpha_ = false;
 };
 
 }  // namespace varnel
