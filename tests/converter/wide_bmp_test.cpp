@@ -109,6 +109,7 @@ std::vector<BmpCase> Cases() {
     const int sBgrx[] = {0, 8, 16, 24};
     std::vector<BmpCase> cases = {
         {"1-bit", test::EncodeBmpAny(Paletted(1)), 8, false, PaletteRgb(Indexes(1))},
+        {"2-bit", test::EncodeBmpAny(Paletted(2)), 8, false, PaletteRgb(Indexes(2))},
         {"4-bit", test::EncodeBmpAny(Paletted(4)), 8, false, PaletteRgb(Indexes(4))},
         {"8-bit", test::EncodeBmpAny(Paletted(8)), 8, false, PaletteRgb(Indexes(8))},
         {"8-bit top-down", test::EncodeBmpAny(Paletted(8, true)), 8, false, PaletteRgb(Indexes(8))},
@@ -146,7 +147,9 @@ std::vector<BmpCase> Cases() {
                                                  static_cast<std::uint8_t>((c.b * 255 + 15) / 31)});
             }
         }
-        cases[7].expected = expected;
+        for (BmpCase& c : cases) {
+            if (std::string(c.name) == "16-bit 5-6-5 fields") c.expected = expected;
+        }
     }
     test::BmpAnyFixture rgb24;
     rgb24.width = kWidth;
@@ -321,7 +324,7 @@ TEST(WideBmpTest, BrokenFilesAreRefused) {
         {"data offset past the end", offsetPastEnd},
         {"unknown header size", with([](auto& f) { f.headerSize = 44; })},
         {"embedded JPEG", with([](auto& f) { f.compression = 4; })},
-        {"2 bits per pixel", with([](auto& f) { f.bitCount = 2; })},
+        {"3 bits per pixel", with([](auto& f) { f.bitCount = 3; })},
         {"width 0", with([](auto& f) { f.width = 0; })},
         {"height 0", with([](auto& f) { f.height = 0; })},
         {"RLE8 at 24 bits", with([](auto& f) { f.bitCount = 24, f.compression = 1; })},

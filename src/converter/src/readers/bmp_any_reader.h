@@ -1,7 +1,7 @@
 // BmpAnyReader: BMP at every depth the format defines, for varnel-convert's wider set of readers.
 // Files starting "BM" or "BA" are recognised; Decode then reads
-//   - 1, 4 and 8 bits with a palette, and RLE8 and RLE4 data, into an 8-bit image with a palette of
-//     2^bits entries (entries the file lacks are black);
+//   - 1, 2 (Windows CE), 4 and 8 bits with a palette, and RLE8 and RLE4 data, into an 8-bit image
+//     with a palette of 2^bits entries (entries the file lacks are black);
 //   - 24 bits, and 16 and 32 bits (5-5-5 or 8-8-8 by default, or the file's bit fields) into
 //     24-bit red, green, blue;
 //   - 16 and 32 bits whose alpha field is given (a 56-byte or larger header with bit fields, or

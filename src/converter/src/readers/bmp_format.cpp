@@ -67,7 +67,9 @@ bool ReadCoding(std::uint32_t headerSize, std::uint32_t compression, BmpFormat& 
     switch (compression) {
         case kRgb:
             format.coding = bits == 16 || bits == 32 ? BmpCoding::Bitfields : BmpCoding::Rgb;
-            return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+            // 2 bits per pixel is the Windows CE form.
+            return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
+                   bits == 32;
         case kRle8:
             format.coding = BmpCoding::Rle8;
             return bits == 8;

@@ -27,7 +27,7 @@ struct BmpFormat {
     int width = 0;
     int height = 0;  // rows, always positive
     bool topDown = false;
-    int bitCount = 0;  // 1, 4, 8, 16, 24 or 32
+    int bitCount = 0;  // 1, 2, 4, 8, 16, 24 or 32
     BmpCoding coding = BmpCoding::Rgb;
     std::array<BmpField, 4> fields;  // red, green, blue, alpha (16 and 32 bits)
     bool alpha = false;              // the alpha field holds transparency

@@ -9,7 +9,7 @@
 
 namespace varnel {
 
-// 1-, 4- or 8-bit indexes, most significant bits first, into one index per byte.
+// 1-, 2-, 4- or 8-bit indexes, most significant bits first, into one index per byte.
 void BmpIndexes(const std::uint8_t* in, int bitCount, int width, std::uint8_t* out);
 
 // Blue, green, red triples into red, green, blue.
