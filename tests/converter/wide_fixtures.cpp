@@ -131,6 +131,12 @@ bool PutFrame(GifFileType* gif, const GifFrame& frame) {
         if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) != GIF_OK) return false;
     }
     ColorMapObject* local = MakeMap(frame.localColours);
+    // giflib 5.2 forgets, without freeing it, the previous frame's local map when a frame has
+    // none; it is freed here first.
+    if (local == nullptr && gif->Image.ColorMap != nullptr) {
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
+    }
     const bool ok = EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height,
                                      frame.interlace, local) == GIF_OK;
     GifFreeMapObject(local);
