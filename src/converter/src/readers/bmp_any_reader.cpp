@@ -29,13 +29,30 @@ int BmpAnyReader::ImageRow(int storedRow) const {
     return format_.topDown ? storedRow : format_.height - 1 - storedRow;
 }
 
-// Uncompressed rows, each padded to a multiple of 4 bytes, all of them inside the file.
-bool BmpAnyReader::ReadRows() {
-    const std::uint64_t rowBytes =
-        (static_cast<std::uint64_t>(format_.width) * format_.bitCount + 31) / 32 * 4;
+namespace {
+
+// Bytes of one uncompressed row, padded to a multiple of 4.
+std::uint64_t StoredRowBytes(const BmpFormat& format) {
+    return (static_cast<std::uint64_t>(format.width) * format.bitCount + 31) / 32 * 4;
+}
+
+bool RunLengths(const BmpFormat& format) {
+    return format.coding == BmpCoding::Rle8 || format.coding == BmpCoding::Rle4;
+}
+
+}  // namespace
+
+// Whether the file holds every uncompressed row; run-length data may be of any length.
+bool BmpAnyReader::RowsFit() const {
     const auto available = static_cast<std::uint64_t>(fileSize_ - format_.dataOffset);
-    if (available / rowBytes < static_cast<std::uint64_t>(format_.height) ||
-        std::fseek(file_.get(), static_cast<long>(format_.dataOffset), SEEK_SET) != 0) {
+    return RunLengths(format_) ||
+           available / StoredRowBytes(format_) >= static_cast<std::uint64_t>(format_.height);
+}
+
+// Uncompressed rows, each padded to a multiple of 4 bytes.
+bool BmpAnyReader::ReadRows() {
+    const std::uint64_t rowBytes = StoredRowBytes(format_);
+    if (std::fseek(file_.get(), static_cast<long>(format_.dataOffset), SEEK_SET) != 0) {
         return false;
     }
     std::vector<std::uint8_t> row(rowBytes);
@@ -76,15 +93,13 @@ bool BmpAnyReader::Decode() {
         static_cast<std::size_t>(std::min<long long>(fileSize_, kBmpMaxHeadBytes)));
     bool ok = ReadAt(file_.get(), 0, head.data(), head.size()) &&
               ParseBmpFormat(head.data(), head.size(), fileSize_, format_);
-    // Sizes are checked before any pixel memory is taken.
-    ok = ok && PixelBytes(format_.width, format_.height, format_.imageBits()) != 0 &&
+    // Sizes are checked against the limit and the file before any pixel memory is taken.
+    ok = ok && PixelBytes(format_.width, format_.height, format_.imageBits()) != 0 && RowsFit() &&
          image_->Allocate(format_.width, format_.height, format_.imageBits(),
                           static_cast<int>(format_.palette.size()));
     if (ok) {
         image_->palette() = format_.palette;
-        const bool runLengths =
-            format_.coding == BmpCoding::Rle8 || format_.coding == BmpCoding::Rle4;
-        ok = runLengths ? ReadRunLengths() : ReadRows();
+        ok = RunLengths(format_) ? ReadRunLengths() : ReadRows();
     }
     file_.reset();
     image_ = nullptr;

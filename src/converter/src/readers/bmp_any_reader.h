@@ -30,6 +30,7 @@ class BmpAnyReader : public ImageReader {
     void Close() override;
 
   private:
+    bool RowsFit() const;
     bool ReadRows();
     bool ReadRunLengths();
     int ImageRow(int storedRow) const;
