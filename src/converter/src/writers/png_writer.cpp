@@ -25,8 +25,8 @@ struct PngWriteGuard {
 };
 
 // Protects png_write_info, png_write_row and png_write_end: a libpng error returns false here.
-// Only trivially destructible locals may live in this frame.
-// A 32-bit image is written as RGBA from its alpha-first pixels.
+// Only trivially destructible locals may live in this frame. A 32-bit image is written as RGBA
+// from its alpha-first pixels.
 bool WriteRows(png_structp png, png_infop info, TargetFile* file, const RasterImage* image) {
     if (setjmp(png_jmpbuf(png))) return false;
     const bool alpha = image->bitsPerPixel() == 32;
