@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../tests/converter/fixtures.h"
+#include "../tests/converter/wide_fixtures.h"
 #include "writers/jpeg_writer.h"
 #include "writers/tiff_writer.h"
 
@@ -19,6 +20,83 @@ void Seed(const fs::path& dir, const std::string& reader, const std::string& nam
     test::WriteBytes((dir / reader / name).string(), bytes);
     fs::create_directories(dir / "all");
     test::WriteBytes((dir / "all" / (reader + "-" + name)).string(), bytes);
+}
+
+// BMP files at every depth and compression, and GIF files, for the wider readers.
+void SeedWideBmp(const fs::path& dir) {
+    std::vector<std::uint32_t> indexes;
+    for (int i = 0; i < 15; ++i) indexes.push_back(static_cast<std::uint32_t>(i % 2));
+    for (const int bits : {1, 4, 8}) {
+        test::BmpAnyFixture f;
+        f.width = 5;
+        f.height = 3;
+        f.bitCount = bits;
+        f.palette = test::BmpPalette(1 << bits);
+        f.data = test::PackBmpRows(indexes, 5, 3, bits);
+        Seed(dir, "wide_bmp", std::to_string(bits) + "bit.bmp", test::EncodeBmpAny(f));
+    }
+    test::BmpAnyFixture f;
+    f.width = 5;
+    f.height = 3;
+    f.palette = test::BmpPalette(256);
+    f.compression = 1;
+    f.data = {2, 7, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 2, 1, 1, 8, 0, 0, 0, 1};
+    Seed(dir, "wide_bmp", "rle8.bmp", test::EncodeBmpAny(f));
+    f.bitCount = 4;
+    f.compression = 2;
+    f.palette = test::BmpPalette(16);
+    f.data = {5, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 1};
+    Seed(dir, "wide_bmp", "rle4.bmp", test::EncodeBmpAny(f));
+    f.palette.clear();
+    f.bitCount = 16;
+    f.compression = 3;
+    f.masks = {0xF800, 0x07E0, 0x001F};
+    f.data = test::PackBmpRows(std::vector<std::uint32_t>(15, 0x1234), 5, 3, 16);
+    Seed(dir, "wide_bmp", "565.bmp", test::EncodeBmpAny(f));
+    f.bitCount = 32;
+    f.headerSize = 124;
+    f.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    f.data = test::PackBmpRows(std::vector<std::uint32_t>(15, 0x80402010), 5, 3, 32);
+    Seed(dir, "wide_bmp", "v5-alpha.bmp", test::EncodeBmpAny(f));
+}
+
+void SeedWideGif(const fs::path& dir) {
+    test::GifFixture gif;
+    gif.width = 6;
+    gif.height = 5;
+    for (int i = 0; i < 4; ++i) gif.globalColours.insert(gif.globalColours.end(), {0, 80, 160});
+    test::GifFrame frame;
+    frame.width = 6;
+    frame.height = 5;
+    for (int i = 0; i < 30; ++i) frame.indexes.push_back(static_cast<std::uint8_t>(i % 4));
+    gif.frames = {frame};
+    Seed(dir, "wide_gif", "plain.gif", test::EncodeGif(gif));
+    gif.frames[0].interlace = true;
+    gif.frames[0].transparent = 2;
+    Seed(dir, "wide_gif", "interlaced-transparent.gif", test::EncodeGif(gif));
+    test::GifFrame small = frame;
+    small.left = 2;
+    small.top = 1;
+    small.width = 3;
+    small.height = 2;
+    small.indexes.resize(6);
+    small.localColours = Bytes(3 * 4, 50);
+    gif.frames = {small, frame};
+    Seed(dir, "wide_gif", "two-frames.gif", test::EncodeGif(gif));
+}
+
+void SeedWidePng(const fs::path& dir) {
+    test::PngFixture png;
+    png.width = 4;
+    png.height = 3;
+    png.colourType = 6;
+    png.samples = Bytes(48, 0x80);
+    Seed(dir, "wide_png", "rgba.png", test::EncodePng(png));
+    png.colourType = 3;
+    png.samples = Bytes(12, 1);
+    png.palette = {1, 2, 3, 4, 5, 6};
+    png.chunks = {{"tRNS", {0, 99}}};
+    Seed(dir, "wide_png", "palette-trns.png", test::EncodePng(png));
 }
 
 Bytes Written(const fs::path& dir, const RasterImage& image, bool tiff, bool grey) {
@@ -80,5 +158,19 @@ int main(int argc, char** argv) {
     Bytes pcd(2304);
     for (std::size_t i = 0; i < pcd.size(); ++i) pcd[i] = static_cast<std::uint8_t>(i * 7);
     Seed(dir, "photocd", "rows.bin", pcd);
+    SeedWideBmp(dir);
+    SeedWideGif(dir);
+    SeedWidePng(dir);
+    // TIFF with an alpha sample, written as varnel-convert writes it.
+    {
+        const RasterImage argb = test::MakeImage(4, 3, 32, Bytes(48, 0x60));
+        const std::string path = (dir / "written.tmp").string();
+        TiffWriter writer;
+        writer.SetAlpha(true);
+        writer.Prepare(path, argb, 24) && writer.Encode();
+        Seed(dir, "wide_tiff", "rgba.tif", test::ReadBytes(path));
+        fs::remove(path);
+        Seed(dir, "wide_tiff", "rgb.tif", Written(dir, image, true, false));
+    }
     return 0;
 }

@@ -56,6 +56,27 @@ def tiff_huge():
     return b"II*\x00" + struct.pack("<I", ifd_at) + ifd + b"\x00" * 4 + bytes(range(16))
 
 
+def bmp(info_size, width, height, bits, compression, extra=b"", data=b"", offset=None,
+        colours=0):
+    """A BMP from its header fields; extra (masks, palette) goes between header and data."""
+    info = struct.pack("<IiiHHIIiiII", info_size, width, height, 1, bits, compression, len(data),
+                       0, 0, colours, 0)
+    info = info.ljust(info_size, b"\x00")
+    at = 14 + len(info) + len(extra) if offset is None else offset
+    return (b"BM" + struct.pack("<IHHI", 14 + len(info) + len(extra) + len(data), 0, 0, at) +
+            info + extra + data)
+
+
+def gif(screen, frame, lzw, colours=2):
+    """A GIF89a with a global map of colours entries and one frame of the given LZW bytes."""
+    size_bits = (colours - 1).bit_length() - 1
+    out = b"GIF89a" + struct.pack("<HHBBB", screen[0], screen[1], 0x80 | size_bits, 0, 0)
+    out += bytes(range(3 * colours))
+    out += b"\x2C" + struct.pack("<HHHHB", 0, 0, frame[0], frame[1], 0)
+    out += b"\x02" + bytes([len(lzw)]) + lzw + b"\x00\x3B"
+    return out
+
+
 def main():
     folder = Path(sys.argv[1] if len(sys.argv) > 1 else
                   Path(__file__).resolve().parents[1] / "tests/data/converter/crashers")
@@ -66,6 +87,21 @@ def main():
         "pcx-8-planes-of-1-bit.pcx": pcx_8_planes_1_bit(),
         "bmp-claims-100000-squared.bmp": bmp_huge(),
         "tiff-claims-100000-squared.tif": tiff_huge(),
+        # Run lengths claiming a picture past the pixel limit, and runs and deltas past every
+        # edge of a small one, the data ending inside an absolute run.
+        "bmp-rle8-claims-100000-squared.bmp":
+            bmp(40, 100000, 100000, 8, 1, bytes(1024), b"\xFF\x01\x00\x01"),
+        "bmp-rle4-runs-past-every-edge.bmp":
+            bmp(40, 4, 4, 4, 2, bytes(64),
+                b"\xFF\x12\x00\x02\xFF\xFF\xFF\x34\x00\x00\x00\xFF\x56"),
+        # Bit fields named but missing, and a palette count far beyond what the file holds.
+        "bmp-bitfields-masks-missing.bmp": bmp(40, 2, 2, 32, 3, b"", bytes(16)),
+        "bmp-palette-claims-4g-colours.bmp": bmp(40, 2, 2, 8, 0, bytes(8), bytes(8),
+                                                 colours=0xFFFFFFFF),
+        # A screen and a frame past the pixel limit, and an LZW code beyond the table.
+        "gif-screen-65535-squared.gif": gif((65535, 65535), (1, 1), b"\x44\x01"),
+        "gif-frame-65535-squared-on-2x2.gif": gif((2, 2), (65535, 65535), b"\x44\x01"),
+        "gif-lzw-code-past-the-table.gif": gif((2, 2), (2, 2), b"\x3C\xFF"),
     }
     for name, data in files.items():
         (folder / name).write_bytes(data)

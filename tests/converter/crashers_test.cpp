@@ -1,5 +1,6 @@
 // Hostile inputs, and inputs that once crashed or hung a reader (found by fuzzing). Each must give
-// a clean result through every operation, and leave no backing file behind. The folder is never
+// a clean result through every operation and through varnel-convert's wider set of readers, and
+// leave no backing file behind. The folder is never
 // empty: scripts/make-crashers.py writes its seed inputs.
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "converter/convert_picture.h"
 #include "converter/converter.h"
 #include "converter/decode.h"
 #include "converter/jpeg_decode.h"
@@ -49,6 +51,17 @@ TEST(CrashersTest, EveryFileGivesACleanResult) {
         EXPECT_EQ(ConvertToPng(path, dir / "out.png", 24), expected) << path;
         EXPECT_EQ(ConvertToJpeg(path, dir / "out.jpg", false, 75, true, 0), expected) << path;
         EXPECT_EQ(ConvertToTiff(path, dir / "out.tif", true), expected) << path;
+        EXPECT_EQ(dir.BackingFiles(), 0) << path;
+        // varnel-convert's wider set of readers, and its conversions to formats with and
+        // without transparency.
+        Picture picture;
+        const ConvertResult wide = DecodeWideFile(path, picture);
+        EXPECT_TRUE(wide == ConvertOk || wide == ConvertUnreadable) << path;
+        for (const OutputFormat format : {OutputFormat::Png, OutputFormat::Jpeg}) {
+            ConversionSettings settings;
+            settings.format = format;
+            EXPECT_EQ(ConvertPicture(path, dir / "wide.out", settings), wide) << path;
+        }
         EXPECT_EQ(dir.BackingFiles(), 0) << path;
         // The thumbnails decode JPEG files from memory, scaled to a thumbnail or a preview box.
         const test::Bytes bytes = test::ReadBytes(path);

@@ -168,8 +168,14 @@ Bytes EncodePng(const PngFixture& layout) {
                              static_cast<std::uint8_t>(layout.colourType), 0, 0,
                              static_cast<std::uint8_t>(layout.interlaced ? 1 : 0)});
     PutChunk(png, "IHDR", ihdr);
-    for (const auto& [type, data] : layout.chunks) PutChunk(png, type, data);
+    // tRNS belongs after the palette; every other extra chunk goes before it.
+    for (const auto& [type, data] : layout.chunks) {
+        if (type != "tRNS") PutChunk(png, type, data);
+    }
     if (!layout.palette.empty()) PutChunk(png, "PLTE", layout.palette);
+    for (const auto& [type, data] : layout.chunks) {
+        if (type == "tRNS") PutChunk(png, type, data);
+    }
     Bytes raw;
     if (!layout.interlaced) {
         for (int y = 0; y < layout.height; ++y) PutRow(raw, layout, y, 0, 1);

@@ -54,7 +54,8 @@ RasterImage MakeImage(int width, int height, int bitsPerPixel, const Bytes& pixe
                       const std::vector<PaletteEntry>& palette = {});
 
 // PNG built chunk by chunk. samples: one byte per sample (doubled at 16 bits), rows top-down
-// (packed here for bit depths below 8); chunks: extra chunks (type, data) placed after IHDR.
+// (packed here for bit depths below 8); chunks: extra chunks (type, data) placed after IHDR
+// (tRNS after PLTE).
 struct PngFixture {
     int width = 1;
     int height = 1;

@@ -29,8 +29,10 @@ bool SettingsInRange(const ConversionSettings& s) {
            s.resize.longEdge >= 0;
 }
 
-bool HoldsTransparency(OutputFormat format) {
-    return format != OutputFormat::Jpeg && format != OutputFormat::Bmp;
+// A grey TIFF has no room for alpha either.
+bool HoldsTransparency(const ConversionSettings& s) {
+    return s.format != OutputFormat::Jpeg && s.format != OutputFormat::Bmp &&
+           !(s.format == OutputFormat::Tiff && s.greyscale);
 }
 
 // Runs a prepared writer to the end; the writer is closed on every path by its destructor.
@@ -58,6 +60,7 @@ ConvertResult Write(const std::string& target, Picture& picture, const Conversio
         case OutputFormat::Png: {
             PngWriter writer;
             PassTags(writer, picture);
+            writer.SetAlpha(picture.hasAlpha);
             return Finish(writer.Prepare(target, picture.image), writer);
         }
         case OutputFormat::Bmp: {
@@ -70,6 +73,7 @@ ConvertResult Write(const std::string& target, Picture& picture, const Conversio
         case OutputFormat::Tiff: {
             TiffWriter writer;
             PassTags(writer, picture);
+            writer.SetAlpha(picture.hasAlpha);
             return Finish(writer.Prepare(target, picture.image, s.greyscale ? 8 : 24), writer);
         }
         case OutputFormat::WebP:
@@ -139,7 +143,7 @@ ConvertResult ConvertPicture(const std::string& source, const std::string& targe
     if (settings.autoOrient && !ApplyOrientation(picture)) return ConvertWriteFailed;
     if (settings.toSrgb && !ConvertToSrgb(picture)) return ConvertWriteFailed;
     if (!resize.Apply(picture)) return ConvertWriteFailed;
-    if (!HoldsTransparency(settings.format) && !FlattenOnto(picture, settings.background)) {
+    if (!HoldsTransparency(settings) && !FlattenOnto(picture, settings.background)) {
         return ConvertWriteFailed;
     }
     if (!settings.keepMetadata) picture.metadata = {};

@@ -5,7 +5,8 @@
 
 #include "converter/decode.h"
 #include "last_damage.h"
-#include "readers/bmp_reader.h"
+#include "readers/bmp_any_reader.h"
+#include "readers/gif_reader.h"
 #include "readers/jpeg_reader.h"
 #include "readers/pcx_reader.h"
 #include "readers/photocd_reader.h"
@@ -31,19 +32,22 @@ std::unique_ptr<ImageReader> MakeWideJpeg() {
     return std::make_unique<JpegReader>(true);
 }
 
-// The PNG reader in its wider mode: the files' tags.
-std::unique_ptr<ImageReader> MakeWidePng() {
-    return std::make_unique<PngReader>(true);
+// Readers shared with the windows, in their wider mode: transparency kept (and the PNG and TIFF
+// files' tags).
+template <typename Reader>
+std::unique_ptr<ImageReader> MakeKeepingAlpha() {
+    return std::make_unique<Reader>(true);
 }
 
 // The one table of the wider set and its order.
-constexpr std::array<WideReaderEntry, 6> kWideReaders{{
+constexpr std::array<WideReaderEntry, 7> kWideReaders{{
     {"jpeg", &MakeWideJpeg},
-    {"bmp", &Make<BmpReader>},
-    {"tiff", &Make<TiffReader>},
-    {"png", &MakeWidePng},
+    {"bmp", &Make<BmpAnyReader>},
+    {"tiff", &MakeKeepingAlpha<TiffReader>},
+    {"png", &MakeKeepingAlpha<PngReader>},
     {"pcx", &Make<PcxReader>},
     {"photocd", &Make<PhotoCdReader>},
+    {"gif", &Make<GifReader>},
 }};
 
 }  // namespace

@@ -26,7 +26,8 @@ struct PngHeader {
     int bitDepth = 0;
     int colourType = 0;
     int passes = 0;
-    int bitsPerPixel = 0;  // of the decoded image: 8, 24 or 32
+    int bitsPerPixel = 0;      // of the decoded image: 8, 24 or 32
+    bool expandAlpha = false;  // transparency kept: colours and tRNS expanded to 32 bits
 };
 
 }  // namespace
@@ -75,7 +76,10 @@ bool SetTransforms(png_structp png, png_infop info, PngHeader* header) {
     if (setjmp(png_jmpbuf(png))) return false;
     const int type = header->colourType;
     png_set_packing(png);
-    if ((type & PNG_COLOR_MASK_COLOR) == 0) {
+    if (header->expandAlpha) {
+        png_set_expand(png);  // palette to colours, grey below 8 bits to 8, tRNS to alpha
+        png_set_gray_to_rgb(png);
+    } else if ((type & PNG_COLOR_MASK_COLOR) == 0) {
         png_set_expand_gray_1_2_4_to_8(png);
         if ((type & PNG_COLOR_MASK_ALPHA) != 0) png_set_strip_alpha(png);
     }
@@ -128,6 +132,7 @@ PngReader::~PngReader() = default;
 bool PngReader::Recognise(const std::string& path, RasterImage& image) {
     Close();
     metadata_ = {};
+    alpha_ = false;
     file_ = OpenSource(path);
     if (!file_) return false;
     // Cheap recognition first: only a file with the PNG signature is handed to libpng.
@@ -143,6 +148,9 @@ bool PngReader::Recognise(const std::string& path, RasterImage& image) {
         return false;
     }
     header.bitsPerPixel = DecodedDepth(header.colourType);
+    header.expandAlpha = wide_ && ((header.colourType & PNG_COLOR_MASK_ALPHA) != 0 ||
+                                   png_get_valid(png_->png, png_->info, PNG_INFO_tRNS));
+    if (header.expandAlpha) header.bitsPerPixel = 32;
     image_ = &image;
     return true;
 }
@@ -150,7 +158,7 @@ bool PngReader::Recognise(const std::string& path, RasterImage& image) {
 bool PngReader::Decode() {
     if (image_ == nullptr) return false;
     PngHeader& header = png_->header;
-    const bool palette = header.colourType == PNG_COLOR_TYPE_PALETTE;
+    const bool palette = header.colourType == PNG_COLOR_TYPE_PALETTE && !header.expandAlpha;
     // The palette is copied as the file holds it, before gamma correction is set up: libpng
     // corrects its own copy of the entries when the transformations start.
     const int paletteCount = palette ? PaletteCount(png_->png, png_->info) : 0;
@@ -162,6 +170,7 @@ bool PngReader::Decode() {
         SetTransforms(png_->png, png_->info, &header) &&
         ReadRows(png_->png, png_->info, header.passes, image_, wide_);
     if (ok && wide_) metadata_ = CollectPngMetadata(png_->png, png_->info);
+    alpha_ = ok && header.expandAlpha;
     Close();
     return ok;
 }

@@ -3,8 +3,10 @@
 // the alpha of grey-with-alpha files is stripped, the grey levels kept unchanged), RGB 24-bit and
 // RGB with alpha 32-bit alpha-red-green-blue. tRNS chunks are ignored. Gamma is corrected to a
 // screen gamma of 2.2 from the file's sRGB or gAMA chunk (0.45455 when it has neither).
-// The wider mode (varnel-convert's reader table) also keeps the eXIf, iCCP and XMP (iTXt) chunks
-// as the picture's metadata.
+// The wider mode (varnel-convert's reader table) keeps transparency instead: files with an alpha
+// channel or a tRNS chunk give 32-bit alpha-red-green-blue with hasAlpha, grey and palette colours
+// expanded to red, green, blue; it also keeps the eXIf, iCCP and XMP (iTXt) chunks as the
+// picture's metadata.
 #pragma once
 
 #include <memory>
@@ -30,6 +32,7 @@ class PngReader : public ImageReader {
 
     bool Recognise(const std::string& path, RasterImage& image) override;
     bool Decode() override;
+    bool hasAlpha() const override { return alpha_; }
     void Close() override;
     PictureMetadata TakeMetadata() override { return std::move(metadata_); }
 
@@ -38,6 +41,7 @@ class PngReader : public ImageReader {
     RasterImage* image_ = nullptr;
     std::unique_ptr<PngDecompressor> png_;
     bool wide_ = false;
+    bool alpha_ = false;  // the decoded image's alpha is the file's transparency
     PictureMetadata metadata_;
 };
 

@@ -17,6 +17,7 @@ bool TiffReader::Recognise(const std::string& path, RasterImage& image) {
     path_ = path;
     decodedByRows_ = false;
     metadata_ = {};
+    alpha_ = false;
     if (!Open() || !TIFFGetField(tif_.get(), TIFFTAG_IMAGEWIDTH, &width_) ||
         !TIFFGetField(tif_.get(), TIFFTAG_IMAGELENGTH, &height_) || width_ < 1 || height_ < 1) {
         return false;
@@ -99,6 +100,9 @@ bool TiffReader::ReadRgba() {
 
 bool TiffReader::Decode() {
     if (image_ == nullptr) return false;
+    if (const std::uint16_t alphaKind = keepAlpha_ ? AlphaSample() : 0; alphaKind != 0) {
+        return DecodeWithAlpha(alphaKind);
+    }
     bool ok = PixelBytes(width_, height_, 32) != 0 &&
               image_->Allocate(static_cast<int>(width_), static_cast<int>(height_), 24, 0);
     if (ok && !rgbaOnly_ && RowsReadable()) {

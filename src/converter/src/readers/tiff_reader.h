@@ -4,6 +4,9 @@
 // interface gives; should that fail anywhere, the picture is read again through the RGBA
 // interface, so that every file decodes as it would through that interface alone. The ICC
 // profile and XMP packet are kept as the picture's metadata (the EXIF directory is not).
+// A reader made with keepAlpha (varnel-convert's wider set) keeps the transparency of a file whose
+// first extra sample is alpha: such files give 32-bit alpha-red-green-blue with straight (not
+// premultiplied) colours and hasAlpha.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +21,11 @@ namespace varnel {
 
 class TiffReader : public ImageReader {
   public:
+    explicit TiffReader(bool keepAlpha = false) : keepAlpha_(keepAlpha) {}
+
     bool Recognise(const std::string& path, RasterImage& image) override;
     bool Decode() override;
+    bool hasAlpha() const override { return alpha_; }
     void Close() override;
     PictureMetadata TakeMetadata() override { return std::move(metadata_); }
 
@@ -34,6 +40,13 @@ class TiffReader : public ImageReader {
     bool RowsReadable();
     bool ReadRows();
     bool ReadRgba();
+    // Transparency kept (tiff_alpha.cpp): the file's kind of alpha sample (0 for none), and the
+    // decode of a file that has one.
+    std::uint16_t AlphaSample();
+    bool DecodeWithAlpha(std::uint16_t alphaKind);
+    bool AlphaRowsReadable();
+    bool ReadAlphaRows(bool associated);
+    bool ReadRgbaWithAlpha(bool premultiplied);
 
     std::vector<std::uint8_t> rawTile_;  // lent to libtiff: outlives tif_
     TiffErrors errors_;
@@ -42,6 +55,8 @@ class TiffReader : public ImageReader {
     std::string path_;
     bool rgbaOnly_ = false;
     bool decodedByRows_ = false;
+    bool keepAlpha_ = false;
+    bool alpha_ = false;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
     PictureMetadata metadata_;

@@ -26,17 +26,20 @@ struct PngWriteGuard {
 };
 
 // Protects png_write_info, png_write_row and png_write_end: a libpng error returns false here.
-// Only trivially destructible locals may live in this frame.
-// metadata and xmpText (PngXmpText) may be null: a file without tags.
+// Only trivially destructible locals may live in this frame. A 32-bit image is written as RGBA
+// from its alpha-first pixels. metadata and xmpText (PngXmpText) may be null: a file without tags.
 bool WriteRows(png_structp png, png_infop info, TargetFile* file, const RasterImage* image,
                const PictureMetadata* metadata, const std::string* xmpText) {
     if (setjmp(png_jmpbuf(png))) return false;
+    const bool alpha = image->bitsPerPixel() == 32;
     png_set_write_fn(png, file, WriteData, FlushData);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image->width()),
-                 static_cast<png_uint_32>(image->height()), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 static_cast<png_uint_32>(image->height()), 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (metadata != nullptr) SetPngTags(png, info, *metadata, *xmpText);
     png_write_info(png, info);
+    if (alpha) png_set_swap_alpha(png);
     const int passes = png_set_interlace_handling(png);
     for (int pass = 0; pass < passes; ++pass) {
         for (int y = 0; y < image->height(); ++y) png_write_row(png, image->Row(y));
@@ -56,7 +59,8 @@ bool PngWriter::Prepare(const std::string& target, const RasterImage& image) {
 
 bool PngWriter::Encode() {
     if (image_ == nullptr) return false;
-    const RasterImage* rgb = AtDepth(*image_, 24, converted_);
+    const bool keepAlpha = alpha_ && image_->bitsPerPixel() == 32;
+    const RasterImage* rgb = keepAlpha ? image_ : AtDepth(*image_, 24, converted_);
     if (rgb == nullptr) return false;
     const std::string xmpText = metadata_ != nullptr ? PngXmpText(*metadata_) : std::string();
     PngWriteGuard guard;

@@ -1,5 +1,5 @@
 // PngWriter: 8-bit RGB PNG, Adam7-interlaced, with no palette and no ancillary chunk; zlib level
-// and row filters at libpng's defaults.
+// and row filters at libpng's defaults. With SetAlpha, a 32-bit image is written as RGBA.
 #pragma once
 
 #include <string>
@@ -18,6 +18,8 @@ class PngWriter : public ImageWriter {
     // Tags to write (eXIf, iCCP, iTXt XMP); metadata must outlive Encode. Without it the file
     // has none.
     void SetMetadata(const PictureMetadata& metadata) { metadata_ = &metadata; }
+    // Whether a 32-bit image's alpha is kept (RGBA written); other images stay RGB.
+    void SetAlpha(bool alpha) { alpha_ = alpha; }
     // Converts to 24 bits without palette when needed and writes the file.
     bool Encode() override;
     void Close() override;
@@ -27,6 +29,7 @@ class PngWriter : public ImageWriter {
     const PictureMetadata* metadata_ = nullptr;
     RasterImage converted_;
     TargetFile file_;
+    bool alpha_ = false;
 };
 
 }  // namespace varnel

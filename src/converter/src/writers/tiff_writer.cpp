@@ -46,11 +46,19 @@ void UnmapProc(thandle_t, void*, toff_t) {}
 
 bool SetTags(TIFF* tif, const RasterImage& image, int bitsPerPixel) {
     const bool grey = bitsPerPixel == 8;
+    const bool alpha = image.bitsPerPixel() == 32;
     bool ok = TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height())) &&
               TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width())) &&
               TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-              TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, grey ? 1 : 3) &&
+              TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL,
+                           grey    ? 1
+                           : alpha ? 4
+                                   : 3) &&
               TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    if (ok && alpha) {
+        const uint16_t kinds[] = {EXTRASAMPLE_UNASSALPHA};
+        ok = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, kinds);
+    }
     if (ok && grey) {
         std::array<uint16_t, 256> ramp{};
         for (int i = 0; i < 256; ++i) ramp[i] = static_cast<uint16_t>(i * 256);
@@ -63,12 +71,18 @@ bool SetTags(TIFF* tif, const RasterImage& image, int bitsPerPixel) {
            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
 }
 
+// Alpha-red-green-blue pixels into red-green-blue-alpha, in place.
+void AlphaLast(std::uint8_t* row, int width) {
+    for (int x = 0; x < width; ++x, row += 4) std::rotate(row, row + 1, row + 4);
+}
+
 bool WriteRows(TIFF* tif, const RasterImage& image) {
     const std::size_t scanline =
         static_cast<std::size_t>(std::max<tmsize_t>(TIFFScanlineSize(tif), 0));
     std::vector<std::uint8_t> row(std::max(scanline, image.rowBytes()) + 4, 0);
     for (int y = 0; y < image.height(); ++y) {
         std::memcpy(row.data(), image.Row(y), image.rowBytes());
+        if (image.bitsPerPixel() == 32) AlphaLast(row.data(), image.width());
         if (TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) < 0) return false;
     }
     return TIFFFlush(tif) == 1;
@@ -86,7 +100,8 @@ bool TiffWriter::Prepare(const std::string& target, const RasterImage& image, in
 
 bool TiffWriter::Encode() {
     if (image_ == nullptr) return false;
-    const RasterImage* rows = AtDepth(*image_, bitsPerPixel_, converted_);
+    const bool keepAlpha = alpha_ && bitsPerPixel_ == 24 && image_->bitsPerPixel() == 32;
+    const RasterImage* rows = keepAlpha ? image_ : AtDepth(*image_, bitsPerPixel_, converted_);
     if (rows == nullptr) return false;
     TiffErrors errors;
     {

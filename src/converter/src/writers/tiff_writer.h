@@ -1,7 +1,7 @@
 // TiffWriter: uncompressed little-endian ("II") TIFF in one image, most significant bit first,
 // contiguous samples, top-left orientation, libtiff's default strip size. 24-bit RGB, or 8-bit grey
 // levels stored as palette image with a grey-ramp colour map (entry i is i x 256 in all three
-// channels).
+// channels). With SetAlpha, a 32-bit image is written as RGB with an unassociated alpha sample.
 #pragma once
 
 #include <string>
@@ -20,6 +20,8 @@ class TiffWriter : public ImageWriter {
     // Tags to write (ICC profile, XMP packet); metadata must outlive Encode. Without it the file
     // has none.
     void SetMetadata(const PictureMetadata& metadata) { metadata_ = &metadata; }
+    // Whether a 32-bit image's alpha is kept at 24 bits per pixel requested; else it is dropped.
+    void SetAlpha(bool alpha) { alpha_ = alpha; }
     // Converts to 24 bits, or to 8-bit grey, when needed and writes the file.
     bool Encode() override;
     void Close() override;
@@ -30,6 +32,7 @@ class TiffWriter : public ImageWriter {
     int bitsPerPixel_ = 0;
     RasterImage converted_;
     TargetFile file_;
+    bool alpha_ = false;
 };
 
 }  // namespace varnel

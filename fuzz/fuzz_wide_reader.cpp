@@ -1,0 +1,61 @@
+// libFuzzer target: varnel-convert's wider set of readers over arbitrary file content.
+// VARNEL_FUZZ_WIDE_READER names one reader of the table ("bmp", "gif", ...), whose steps
+// (Recognise, Decode, Close) run as DecodeWideFile runs them; an empty name runs DecodeWideFile
+// itself over the whole table.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "converter/decode.h"
+#include "wide_reader_table.h"
+
+namespace {
+
+// The file each input is written to; removed when the fuzzer exits.
+struct InputFile {
+    std::string path = "/dev/shm/varnel-fuzz-wide-" + std::to_string(::getpid());
+    ~InputFile() { ::unlink(path.c_str()); }
+};
+
+const std::string& InputPath() {
+    static const InputFile file;
+    return file.path;
+}
+
+bool WriteInput(const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen(InputPath().c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool ok = std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && ok;
+}
+
+// The place of the named reader in the table; -1 for the whole table.
+int ReaderIndex() {
+    for (int i = 0; i < varnel::WideReaderCount(); ++i) {
+        if (std::strcmp(varnel::WideReaderName(i), VARNEL_FUZZ_WIDE_READER) == 0) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const int index = ReaderIndex();
+    if (!WriteInput(data, size)) return 0;
+    if (index < 0) {
+        varnel::Picture picture;
+        varnel::DecodeWideFile(InputPath(), picture);
+        return 0;
+    }
+    varnel::RasterImage image;
+    auto reader = varnel::MakeWideReader(index);
+    if (reader->Recognise(InputPath(), image) && reader->Decode()) {
+        reader->hasAlpha();
+        reader->damage();
+    }
+    reader->Close();
+    return 0;
+}

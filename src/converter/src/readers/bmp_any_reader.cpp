@@ -1,0 +1,114 @@
+#include "readers/bmp_any_reader.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "converter/backing_store.h"
+#include "readers/bmp_lines.h"
+#include "readers/bmp_rle.h"
+
+namespace varnel {
+
+bool BmpAnyReader::Recognise(const std::string& path, RasterImage& image) {
+    Close();
+    format_ = {};
+    damage_.clear();
+    file_ = OpenSource(path);
+    if (!file_) return false;
+    char signature[2] = {};
+    if (std::fread(signature, 1, 2, file_.get()) != 2 || signature[0] != 'B' ||
+        (signature[1] != 'M' && signature[1] != 'A')) {
+        return false;
+    }
+    fileSize_ = FileSize(file_.get());
+    image_ = &image;
+    return fileSize_ >= 0;
+}
+
+int BmpAnyReader::ImageRow(int storedRow) const {
+    return format_.topDown ? storedRow : format_.height - 1 - storedRow;
+}
+
+namespace {
+
+// Bytes of one uncompressed row, padded to a multiple of 4.
+std::uint64_t StoredRowBytes(const BmpFormat& format) {
+    return (static_cast<std::uint64_t>(format.width) * format.bitCount + 31) / 32 * 4;
+}
+
+bool RunLengths(const BmpFormat& format) {
+    return format.coding == BmpCoding::Rle8 || format.coding == BmpCoding::Rle4;
+}
+
+}  // namespace
+
+// Whether the file holds every uncompressed row; run-length data may be of any length.
+bool BmpAnyReader::RowsFit() const {
+    const auto available = static_cast<std::uint64_t>(fileSize_ - format_.dataOffset);
+    return RunLengths(format_) ||
+           available / StoredRowBytes(format_) >= static_cast<std::uint64_t>(format_.height);
+}
+
+// Uncompressed rows, each padded to a multiple of 4 bytes.
+bool BmpAnyReader::ReadRows() {
+    const std::uint64_t rowBytes = StoredRowBytes(format_);
+    if (std::fseek(file_.get(), static_cast<long>(format_.dataOffset), SEEK_SET) != 0) {
+        return false;
+    }
+    std::vector<std::uint8_t> row(rowBytes);
+    for (int i = 0; i < format_.height; ++i) {
+        if (std::fread(row.data(), 1, row.size(), file_.get()) != row.size()) return false;
+        std::uint8_t* out = image_->Row(ImageRow(i));
+        if (format_.bitCount <= 8) {
+            BmpIndexes(row.data(), format_.bitCount, format_.width, out);
+        } else if (format_.bitCount == 24) {
+            BmpBgrToRgb(row.data(), format_.width, out);
+        } else {
+            BmpFieldsToPixels(row.data(), format_.bitCount, format_.width, format_.fields,
+                              format_.alpha, out);
+        }
+    }
+    return true;
+}
+
+// Run-length data: everything from the data offset to the end of the file.
+bool BmpAnyReader::ReadRunLengths() {
+    const auto size = static_cast<std::size_t>(fileSize_ - format_.dataOffset);
+    BackingStore data;
+    if (size > 0 &&
+        (!data.Allocate(size) || !ReadAt(file_.get(), format_.dataOffset, data.data(), size))) {
+        return false;
+    }
+    const BmpRleEnd end =
+        DecodeBmpRle(size > 0 ? data.data() : nullptr, size, format_.width, format_.height,
+                     format_.coding == BmpCoding::Rle4,
+                     [this](int storedRow) { return image_->Row(ImageRow(storedRow)); });
+    if (end == BmpRleEnd::EndedEarly) damage_ = "BMP run-length data ends early";
+    return true;
+}
+
+bool BmpAnyReader::Decode() {
+    if (image_ == nullptr) return false;
+    std::vector<std::uint8_t> head(
+        static_cast<std::size_t>(std::min<long long>(fileSize_, kBmpMaxHeadBytes)));
+    bool ok = ReadAt(file_.get(), 0, head.data(), head.size()) &&
+              ParseBmpFormat(head.data(), head.size(), fileSize_, format_);
+    // Sizes are checked against the limit and the file before any pixel memory is taken.
+    ok = ok && PixelBytes(format_.width, format_.height, format_.imageBits()) != 0 && RowsFit() &&
+         image_->Allocate(format_.width, format_.height, format_.imageBits(),
+                          static_cast<int>(format_.palette.size()));
+    if (ok) {
+        image_->palette() = format_.palette;
+        ok = RunLengths(format_) ? ReadRunLengths() : ReadRows();
+    }
+    file_.reset();
+    image_ = nullptr;
+    return ok;
+}
+
+void BmpAnyReader::Close() {
+    file_.reset();
+    image_ = nullptr;
+}
+
+}  // namespace varnel
