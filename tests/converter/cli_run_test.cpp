@@ -161,7 +161,8 @@ TEST(CliRunTest, HelpAndManualPageTellEveryOptionAndExitStatus) {
     for (const char* word :
          {"--quality", "--grey", "--smoothing", "--no-optimize", "-j", "--skip-existing",
           "--dry-run", "--files-from", "-0", "--shard", "--overwrite-within-run", "--version",
-          "--resize", "--long-edge", "--enlarge"}) {
+          "--resize", "--long-edge", "--enlarge", "--background", "--keep-metadata",
+          "--auto-orient", "--to-srgb"}) {
         EXPECT_TRUE(Mentions(help, word)) << word;
         EXPECT_TRUE(Mentions(manual, word)) << word;
     }
