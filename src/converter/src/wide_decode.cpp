@@ -6,11 +6,13 @@
 #include "converter/decode.h"
 #include "last_damage.h"
 #include "readers/bmp_reader.h"
+#include "readers/heif_reader.h"
 #include "readers/jpeg_reader.h"
 #include "readers/pcx_reader.h"
 #include "readers/photocd_reader.h"
 #include "readers/png_reader.h"
 #include "readers/tiff_reader.h"
+#include "readers/webp_reader.h"
 #include "wide_reader_table.h"
 
 namespace varnel {
@@ -27,13 +29,15 @@ std::unique_ptr<ImageReader> Make() {
 }
 
 // The one table of the wider set and its order.
-constexpr std::array<WideReaderEntry, 6> kWideReaders{{
+constexpr std::array<WideReaderEntry, 8> kWideReaders{{
     {"jpeg", &Make<JpegReader>},
     {"bmp", &Make<BmpReader>},
     {"tiff", &Make<TiffReader>},
     {"png", &Make<PngReader>},
     {"pcx", &Make<PcxReader>},
     {"photocd", &Make<PhotoCdReader>},
+    {"webp", &Make<WebpReader>},
+    {"heif", &Make<HeifReader>},
 }};
 
 }  // namespace
