@@ -158,9 +158,9 @@ TEST(CliRunTest, HelpAndManualPageTellEveryOptionAndExitStatus) {
         if (line.rfind(".B", 0) == 0) manual += line + "\n";
     }
     for (std::size_t at; (at = manual.find("\\-")) != std::string::npos;) manual.erase(at, 1);
-    for (const char* word :
-         {"--quality", "--grey", "--smoothing", "--no-optimize", "-j", "--skip-existing",
-          "--dry-run", "--files-from", "-0", "--shard", "--overwrite-within-run", "--version"}) {
+    for (const char* word : {"--quality", "--grey", "--smoothing", "--no-optimize", "-j",
+                             "--skip-existing", "--dry-run", "--files-from", "-0", "--shard",
+                             "--overwrite-within-run", "--version", "--lossless", "--speed"}) {
         EXPECT_TRUE(Mentions(help, word)) << word;
         EXPECT_TRUE(Mentions(manual, word)) << word;
     }
