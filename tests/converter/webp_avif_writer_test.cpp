@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "converter/convert_picture.h"
 #include "converter/decode.h"
@@ -41,6 +42,24 @@ std::string AlphaWebp(const test::TempDir& dir, const PictureMetadata& metadata 
     return path;
 }
 
+// Mean absolute difference between the colours of a decoded output and PatternRgb (the alpha of
+// 32-bit pixels set aside): small for a faithful lossy encode, large for swapped or shifted
+// channels.
+double ColourError(const RasterImage& image) {
+    const test::Bytes expected = test::PatternRgb(kWidth, kHeight);
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const std::uint8_t* pixel = image.Row(y) + x * image.bytesPerPixel();
+            const std::uint8_t* rgb = pixel + (image.bitsPerPixel() == 32 ? 1 : 0);
+            for (int c = 0; c < 3; ++c) {
+                sum += std::abs(rgb[c] - expected[3 * (y * kWidth + x) + c]);
+            }
+        }
+    }
+    return sum / (3.0 * kWidth * kHeight);
+}
+
 TEST(WebpWriterTest, LosslessKeepsEveryPixel) {
     test::TempDir dir;
     ConversionSettings settings = Settings(OutputFormat::WebP);
@@ -66,6 +85,7 @@ TEST(WebpWriterTest, LossyKeepsAlphaOnlyWhereThereIsSome) {
         ASSERT_EQ(DecodeWideFile(dir / "out.webp", picture), ConvertOk);
         EXPECT_EQ(picture.hasAlpha, alpha);
         EXPECT_EQ(picture.image.width(), kWidth);
+        EXPECT_LT(ColourError(picture.image), 6.0);
     }
     settings.quality = 5;
     ASSERT_EQ(ConvertPicture(AlphaWebp(dir), dir / "q5.webp", settings), ConvertOk);
@@ -86,6 +106,7 @@ TEST(AvifWriterTest, KeepsSizeAndTransparency) {
         EXPECT_EQ(picture.image.width(), kWidth);
         EXPECT_EQ(picture.image.height(), kHeight);
         EXPECT_EQ(picture.hasAlpha, alpha);
+        EXPECT_LT(ColourError(picture.image), 6.0);
         if (alpha) {
             // Alpha survives within the codec's rounding: the fully transparent corner stays so.
             EXPECT_LE(picture.image.Row(0)[0], 8);
