@@ -1,10 +1,13 @@
 // WebP through the wider set of readers: every kind of still picture decoded as libwebp's own
 // reference decode gives it, the first frame of an animation, the metadata chunks, the header
 // probe, and refusals.
+#include "readers/webp_reader.h"
+
 #include <gtest/gtest.h>
 
 #include "converter/decode.h"
 #include "converter/picture_size.h"
+#include "readers/heif_reader.h"
 #include "webp_heif_fixtures.h"
 
 namespace varnel {
@@ -124,6 +127,33 @@ TEST(WebpReaderTest, RefusesBrokenFiles) {
         EXPECT_TRUE(picture.image.empty());
     }
     EXPECT_EQ(dir.BackingFiles(), 0);
+}
+
+}  // namespace
+}  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// Files that share a container with WebP or HEIF but hold something else are not taken by
+// either reader and given no size: a RIFF WAVE sound and an MP4 video.
+TEST(WebpHeifRecognitionTest, OtherRiffAndIsoMediaFilesAreNotTaken) {
+    const test::Bytes wave = {'R',  'I',  'F', 'F', 36,   0,    0, 0, 'W', 'A', 'V', 'E',
+                              'f',  'm',  't', ' ', 16,   0,    0, 0, 1,   0,   1,   0,
+                              0x44, 0xAC, 0,   0,   0x88, 0x58, 1, 0, 2,   0,   16,  0};
+    const test::Bytes mp4 = {0,   0,   0, 24, 'f', 't', 'y', 'p', 'i', 's', 'o',
+                             'm', 0,   0, 2,  0,   'i', 's', 'o', 'm', 'm', 'p',
+                             '4', '1', 0, 0,  0,   8,   'f', 'r', 'e', 'e'};
+    test::TempDir dir;
+    for (const test::Bytes& bytes : {wave, mp4}) {
+        test::WriteBytes(dir / "other", bytes);
+        RasterImage image;
+        WebpReader webp;
+        HeifReader heif;
+        EXPECT_FALSE(webp.Recognise(dir / "other", image));
+        EXPECT_FALSE(heif.Recognise(dir / "other", image));
+        EXPECT_FALSE(ReadPictureSize(dir / "other").has_value());
+    }
 }
 
 }  // namespace
