@@ -12,9 +12,6 @@
 namespace varnel {
 namespace {
 
-// Files are handed to libheif whole; the 32-bit box sizes of most files keep them far below this.
-constexpr unsigned long long kMaxHeifBytes = 1ULL << 32;
-
 bool Ok(const heif_error& error) {
     return error.code == heif_error_Ok;
 }
@@ -52,7 +49,7 @@ bool HeifReader::Recognise(const std::string& path, RasterImage& image) {
     const std::size_t got = std::fread(head, 1, sizeof head, file.get());
     if (!IsHeifFileType(head, got)) return false;
     // A file that cannot be read whole is still this reader's, and Decode refuses it.
-    ReadWholeFile(file.get(), kMaxHeifBytes, bytes_);
+    ReadWholeFile(file.get(), kMaxWholeSourceBytes, bytes_);
     image_ = &image;
     return true;
 }

@@ -11,9 +11,6 @@
 namespace varnel {
 namespace {
 
-// A RIFF file holds at most 4 GiB after its 8-byte header.
-constexpr unsigned long long kMaxWebpBytes = 0xFFFFFFFFULL + 8;
-
 struct DemuxDeleter {
     void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
 };
@@ -74,7 +71,7 @@ bool WebpReader::Recognise(const std::string& path, RasterImage& image) {
     std::uint8_t head[12] = {};
     if (!file || !ReadAt(file.get(), 0, head, sizeof head) || !IsWebp(head)) return false;
     // A WebP file that cannot be read whole is still this reader's, and Decode refuses it.
-    ReadWholeFile(file.get(), kMaxWebpBytes, bytes_);
+    ReadWholeFile(file.get(), kMaxWholeSourceBytes, bytes_);
     image_ = &image;
     return true;
 }

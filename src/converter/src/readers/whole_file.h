@@ -6,9 +6,15 @@
 #include <new>
 #include <vector>
 
+#include "converter/converter.h"
 #include "readers/source_file.h"
 
 namespace varnel {
+
+// The largest source that a reader decoding from memory takes in whole: the raw pixels of the
+// largest picture allowed, and room for its tags. A compressed picture is smaller than that.
+inline constexpr unsigned long long kMaxWholeSourceBytes =
+    4ULL * static_cast<unsigned long long>(kMaxPixels) + (16ULL << 20);
 
 // The whole of an open regular file of at most maxBytes bytes, read from its start; false (bytes
 // empty) for anything else, a short read or when memory cannot be had.
