@@ -39,6 +39,19 @@ void CopyRows(const std::uint8_t* plane, int stride, int bits, bool alpha, Raste
     }
 }
 
+// How far a side of a coded picture may exceed the picture it shows: codecs code whole blocks
+// (HEVC's largest: 64 x 64 samples), and the tiles of a grid may overhang it (phones use tiles of
+// 512 x 512, also for pictures smaller than one tile).
+constexpr int kCodecPadding = 1024;
+
+// The largest side of the picture behind handle, as coded or as shown; within kMaxPixels once its
+// size has been checked.
+int LargestSide(const heif_image_handle* handle) {
+    return std::max({heif_image_handle_get_width(handle), heif_image_handle_get_height(handle),
+                     heif_image_handle_get_ispe_width(handle),
+                     heif_image_handle_get_ispe_height(handle)});
+}
+
 }  // namespace
 
 bool HeifReader::Recognise(const std::string& path, RasterImage& image) {
@@ -89,6 +102,10 @@ bool HeifReader::DecodeBytes() {
                    heif_image_handle_get_ispe_height(primary), 32) == 0) {
         return false;
     }
+    // A grid or overlay picture is built at the size its own description claims, which may differ
+    // from the size checked above; no side of it, nor of a coded picture, may exceed the largest
+    // side of that size by more than kCodecPadding.
+    heif_context_set_maximum_image_size_limit(context.get(), LargestSide(primary) + kCodecPadding);
     const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
     const bool deep = heif_image_handle_get_luma_bits_per_pixel(primary) > 8;
     const heif_chroma chroma =
