@@ -1,5 +1,6 @@
 #include "webp_heif_size.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -87,6 +88,34 @@ std::optional<std::vector<std::uint8_t>> MetaPayload(std::FILE* file) {
     return std::nullopt;
 }
 
+// The extents of the "ispe" properties of a meta box's payload, or nothing when it has none.
+std::optional<HeifExtents> IspeExtents(const std::vector<std::uint8_t>& meta) {
+    if (meta.size() < 4) return std::nullopt;
+    const std::uint64_t end = meta.size();
+    const std::optional<Box> iprp = Child(meta, 4, end, "iprp");  // after version and flags
+    const std::optional<Box> ipco =
+        iprp ? Child(meta, iprp->payload, iprp->end, "ipco") : std::nullopt;
+    if (!ipco) return std::nullopt;
+    HeifExtents extents;
+    for (std::uint64_t at = ipco->payload; at < ipco->end;) {
+        const std::optional<Box> box = BoxAt(meta.data(), at, ipco->end);
+        if (!box) break;
+        if (std::memcmp(box->type, "ispe", 4) == 0 && box->end - box->payload >= 12) {
+            const std::uint8_t* p = meta.data() + box->payload + 4;  // after version and flags
+            const PictureSize extent{Be32(p), Be32(p + 4)};
+            if (std::uint64_t{extent.width} * extent.height >
+                std::uint64_t{extents.largest.width} * extents.largest.height) {
+                extents.largest = extent;
+            }
+            extents.widest = std::max(extents.widest, extent.width);
+            extents.tallest = std::max(extents.tallest, extent.height);
+        }
+        at = box->end;
+    }
+    if (extents.largest.width == 0 || extents.largest.height == 0) return std::nullopt;
+    return extents;
+}
+
 }  // namespace
 
 std::optional<PictureSize> WebpSize(const std::uint8_t* h, std::size_t size) {
@@ -104,31 +133,25 @@ std::optional<PictureSize> WebpSize(const std::uint8_t* h, std::size_t size) {
     return std::nullopt;
 }
 
-std::optional<PictureSize> HeifSize(std::FILE* file, const std::uint8_t* head, std::size_t size) {
-    if (!IsHeifFileType(head, size)) return std::nullopt;
-    const std::optional<std::vector<std::uint8_t>> meta = MetaPayload(file);
-    if (!meta || meta->size() < 4) return std::nullopt;
-    const std::uint64_t end = meta->size();
-    const std::optional<Box> iprp = Child(*meta, 4, end, "iprp");  // after version and flags
-    const std::optional<Box> ipco =
-        iprp ? Child(*meta, iprp->payload, iprp->end, "ipco") : std::nullopt;
-    if (!ipco) return std::nullopt;
-    PictureSize largest;
-    for (std::uint64_t at = ipco->payload; at < ipco->end;) {
-        const std::optional<Box> box = BoxAt(meta->data(), at, ipco->end);
-        if (!box) break;
-        if (std::memcmp(box->type, "ispe", 4) == 0 && box->end - box->payload >= 12) {
-            const std::uint8_t* p = meta->data() + box->payload + 4;  // after version and flags
-            const PictureSize extent{Be32(p), Be32(p + 4)};
-            if (std::uint64_t{extent.width} * extent.height >
-                std::uint64_t{largest.width} * largest.height) {
-                largest = extent;
-            }
+std::optional<HeifExtents> HeifItemExtents(const std::uint8_t* file, std::size_t size) {
+    for (std::uint64_t at = 0; at < size;) {
+        const std::optional<Box> box = BoxAt(file, at, size);
+        if (!box) return std::nullopt;
+        if (std::memcmp(box->type, "meta", 4) == 0) {
+            return IspeExtents(std::vector<std::uint8_t>(file + box->payload, file + box->end));
         }
         at = box->end;
     }
-    if (largest.width == 0 || largest.height == 0) return std::nullopt;
-    return largest;
+    return std::nullopt;
+}
+
+std::optional<PictureSize> HeifSize(std::FILE* file, const std::uint8_t* head, std::size_t size) {
+    if (!IsHeifFileType(head, size)) return std::nullopt;
+    const std::optional<std::vector<std::uint8_t>> meta = MetaPayload(file);
+    if (!meta) return std::nullopt;
+    const std::optional<HeifExtents> extents = IspeExtents(*meta);
+    if (!extents) return std::nullopt;
+    return extents->largest;
 }
 
 }  // namespace varnel

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 #include "converter/converter.h"
 #include "heif_support.h"
 #include "readers/heif_metadata.h"
 #include "readers/heif_signature.h"
 #include "readers/whole_file.h"
+#include "webp_heif_size.h"
 
 namespace varnel {
 namespace {
@@ -38,6 +40,9 @@ void CopyRows(const std::uint8_t* plane, int stride, int bits, bool alpha, Raste
         }
     }
 }
+
+// The longest side of a HEIF picture taken, as libheif takes by default.
+constexpr int kMaxHeifSide = 32768;
 
 // How far a side of a coded picture may exceed the picture it shows: codecs code whole blocks
 // (HEVC's largest: 64 x 64 samples), and the tiles of a grid may overhang it (phones use tiles of
@@ -84,9 +89,10 @@ bool HeifReader::DecodeBytes() {
     EnsureHeifInit();
     const HeifPtr<heif_context> context(heif_context_alloc());
     if (context == nullptr) return false;
-    // libheif's own guard, per side; the whole picture is held to kMaxPixels below.
-    heif_context_set_maximum_image_size_limit(context.get(),
-                                              static_cast<int>(std::min(kMaxPixels, 1LL << 30)));
+    // No side above libheif's own default limit: beyond it libheif's work for a picture is not
+    // bounded by the picture's pixels (a grid 655,376 x 8 took it 1.6 GB). The whole picture is
+    // held to kMaxPixels below.
+    heif_context_set_maximum_image_size_limit(context.get(), kMaxHeifSide);
     heif_image_handle* primary = nullptr;
     if (!Ok(heif_context_read_from_memory_without_copy(context.get(), bytes_.data(), bytes_.size(),
                                                        nullptr)) ||
@@ -102,10 +108,14 @@ bool HeifReader::DecodeBytes() {
                    heif_image_handle_get_ispe_height(primary), 32) == 0) {
         return false;
     }
-    // A grid or overlay picture is built at the size its own description claims, which may differ
-    // from the size checked above; no side of it, nor of a coded picture, may exceed the largest
-    // side of that size by more than kCodecPadding.
-    heif_context_set_maximum_image_size_limit(context.get(), LargestSide(primary) + kCodecPadding);
+    // The pictures it is built from (a grid's tiles, the alpha plane), and a grid or overlay's own
+    // canvas, are decoded at the sizes they claim; no side of any may exceed the largest side of
+    // the checked size by more than kCodecPadding.
+    const long long side = LargestSide(primary) + kCodecPadding;
+    const std::optional<HeifExtents> items = HeifItemExtents(bytes_.data(), bytes_.size());
+    if (!items || items->widest > side || items->tallest > side) return false;
+    heif_context_set_maximum_image_size_limit(
+        context.get(), static_cast<int>(std::min<long long>(side, kMaxHeifSide)));
     const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
     const bool deep = heif_image_handle_get_luma_bits_per_pixel(primary) > 8;
     const heif_chroma chroma =
