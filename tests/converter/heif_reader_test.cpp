@@ -127,6 +127,31 @@ test::Bytes PatchedIspe(test::Bytes file, std::uint32_t width, std::uint32_t hei
     return file;
 }
 
+// An item that the picture is built from may not claim more than the picture (libheif would build
+// it at the claimed size): here the alpha plane of a 17 x 11 picture claims a width of 4000.
+TEST(HeifReaderTest, AnItemLargerThanThePictureIsRefused) {
+    test::HeifSpec spec;
+    spec.alpha = true;
+    spec.samples = test::PatternSamples(spec.width, spec.height, 8, true);
+    test::Bytes file = test::EncodeHeif(spec);
+    std::vector<std::size_t> ispes;
+    for (std::size_t i = 0; i + 20 <= file.size(); ++i) {
+        if (std::memcmp(file.data() + i, "ispe", 4) == 0) ispes.push_back(i);
+    }
+    ASSERT_GE(ispes.size(), 2u) << "the picture's and its alpha plane's (coded and shown)";
+    test::TempDir dir;
+    test::WriteBytes(dir / "whole.heic", file);
+    Picture picture;
+    ASSERT_EQ(DecodeWideFile(dir / "whole.heic", picture), ConvertOk);
+    const std::size_t alpha = ispes.back();
+    file[alpha + 8] = 0;
+    file[alpha + 9] = 0;
+    file[alpha + 10] = 4000 >> 8;
+    file[alpha + 11] = 4000 & 0xFF;
+    test::WriteBytes(dir / "wide-alpha.heic", file);
+    EXPECT_EQ(DecodeWideFile(dir / "wide-alpha.heic", picture), ConvertUnreadable);
+}
+
 // Broken files are refused, and a picture whose header claims more than the pixel limit is refused
 // before it is decoded.
 TEST(HeifReaderTest, RefusesBrokenAndHugeFiles) {
