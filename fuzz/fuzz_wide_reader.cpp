@@ -42,6 +42,13 @@ int ReaderIndex() {
 
 }  // namespace
 
+// dav1d 1.0.0 under libheif 1.15.1 keeps 40 bytes of a broken AV1 stream it was handed (a leak
+// inside the codecs, found by this target); the report would stop every run at the first such
+// input.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdav1d.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const int index = ReaderIndex();
     if (!WriteInput(data, size)) return 0;
@@ -55,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reader->Recognise(InputPath(), image) && reader->Decode()) {
         reader->hasAlpha();
         reader->damage();
+        const varnel::PictureMetadata metadata = reader->TakeMetadata();
+        (void)metadata;
     }
     reader->Close();
     return 0;

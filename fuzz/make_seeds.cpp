@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../tests/converter/fixtures.h"
+#include "../tests/converter/webp_heif_fixtures.h"
 #include "../tests/converter/wide_fixtures.h"
 #include "writers/jpeg_writer.h"
 #include "writers/tiff_writer.h"
@@ -99,6 +100,37 @@ void SeedWidePng(const fs::path& dir) {
     Seed(dir, "wide_png", "palette-trns.png", test::EncodePng(png));
 }
 
+// WebP: lossy, lossless with alpha, with metadata chunks, animated; HEIF: HEIC at 8 and 10 bits
+// with alpha and tags, AVIF with alpha.
+void WebpHeifSeeds(const fs::path& dir) {
+    const Bytes rgba = test::PatternRgba(16, 8);
+    PictureMetadata tags;
+    tags.exif = test::ExifBlock("Seed", "2024:01:02 03:04:05", 6);
+    tags.icc = test::IccProfile("seed");
+    tags.xmp = test::XmpPacket("seed");
+    Seed(dir, "wide_webp", "lossy.webp", test::EncodeWebp(rgba, 16, 8, false, false));
+    const Bytes lossless = test::EncodeWebp(rgba, 16, 8, true, true);
+    Seed(dir, "wide_webp", "lossless-alpha.webp", lossless);
+    Seed(dir, "wide_webp", "tags.webp", test::AddWebpChunks(lossless, tags, true));
+    Seed(dir, "wide_webp", "animated.webp",
+         test::EncodeAnimatedWebp({rgba, Bytes(rgba.size(), 9)}, 16, 8));
+    test::HeifSpec spec;
+    spec.width = 16;
+    spec.height = 8;
+    spec.samples = test::PatternSamples(16, 8, 8, false);
+    spec.metadata = tags;
+    Seed(dir, "wide_heif", "tags.heic", test::EncodeHeif(spec));
+    spec.metadata = {};
+    spec.alpha = true;
+    spec.bits = 10;
+    spec.samples = test::PatternSamples(16, 8, 10, true);
+    Seed(dir, "wide_heif", "alpha-10bit.heic", test::EncodeHeif(spec));
+    spec.av1 = true;
+    spec.bits = 8;
+    spec.samples = test::PatternSamples(16, 8, 8, true);
+    Seed(dir, "wide_heif", "alpha.avif", test::EncodeHeif(spec));
+}
+
 Bytes Written(const fs::path& dir, const RasterImage& image, bool tiff, bool grey) {
     const std::string path = (dir / "written.tmp").string();
     if (tiff) {
@@ -172,5 +204,6 @@ int main(int argc, char** argv) {
         fs::remove(path);
         Seed(dir, "wide_tiff", "rgb.tif", Written(dir, image, true, false));
     }
+    WebpHeifSeeds(dir);
     return 0;
 }

@@ -77,6 +77,45 @@ def gif(screen, frame, lzw, colours=2):
     return out
 
 
+def webp_huge_canvas():
+    """An extended WebP claiming a 2^24 x 2^24 canvas over a 1 x 1 lossless picture."""
+    vp8l = b"\x2F\x00\x00\x00\x00" + b"\x00" * 3              # 1 x 1, no alpha, truncated data
+    vp8x = struct.pack("<I", 0) + b"\xFF\xFF\xFF" * 2             # flags, canvas - 1 (24 bits each)
+    body = b"WEBP" + b"VP8X" + struct.pack("<I", len(vp8x)) + vp8x
+    body += b"VP8L" + struct.pack("<I", len(vp8l)) + vp8l
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def webp_riff_beyond_file():
+    """A RIFF header claiming 4 GiB for a 30-byte file."""
+    return b"RIFF\xF0\xFF\xFF\xFF" + b"WEBPVP8L" + struct.pack("<I", 10) + b"\x2F" + b"\xFF" * 9
+
+
+def box(kind, payload, full=None):
+    head = b"" if full is None else struct.pack(">I", full)      # version and flags
+    return struct.pack(">I", 8 + len(head) + len(payload)) + kind + head + payload
+
+
+def heif_huge(width, height):
+    """A HEIC whose one HEVC item claims width x height pixels (ispe) over 8 bytes of data."""
+    ftyp = box(b"ftyp", b"heic" + struct.pack(">I", 0) + b"mif1heic")
+    hdlr = box(b"hdlr", struct.pack(">I", 0) + b"pict" + bytes(12) + b"\x00", 0)
+    pitm = box(b"pitm", struct.pack(">H", 1), 0)
+    infe = box(b"infe", struct.pack(">HH", 1, 0) + b"hvc1" + b"\x00", 2 << 24)
+    iinf = box(b"iinf", struct.pack(">H", 1) + infe, 0)
+    hvcc = box(b"hvcC", bytes([1, 1, 0x60, 0, 0, 0, 0x90, 0, 0, 0, 0, 0, 0x5A, 0xF0, 0, 0xFC,
+                               0xFD, 0xF8, 0xF8, 0, 0, 0x0F, 0]))
+    ispe = box(b"ispe", struct.pack(">II", width, height), 0)
+    ipco = box(b"ipco", hvcc + ispe)
+    ipma = box(b"ipma", struct.pack(">IHB", 1, 1, 2) + bytes([0x81, 0x02]), 0)
+    iprp = box(b"iprp", ipco + ipma)
+    def meta_with(offset):
+        iloc = box(b"iloc", bytes([0x44, 0x00]) + struct.pack(">HHHHII", 1, 1, 0, 1, offset, 8), 0)
+        return box(b"meta", hdlr + pitm + iinf + iloc + iprp, 0)
+    offset = len(ftyp) + len(meta_with(0)) + 8
+    return ftyp + meta_with(offset) + box(b"mdat", bytes(8))
+
+
 def main():
     folder = Path(sys.argv[1] if len(sys.argv) > 1 else
                   Path(__file__).resolve().parents[1] / "tests/data/converter/crashers")
@@ -102,6 +141,10 @@ def main():
         "gif-screen-65535-squared.gif": gif((65535, 65535), (1, 1), b"\x44\x01"),
         "gif-frame-65535-squared-on-2x2.gif": gif((2, 2), (65535, 65535), b"\x44\x01"),
         "gif-lzw-code-past-the-table.gif": gif((2, 2), (2, 2), b"\x3C\xFF"),
+        "webp-vp8x-claims-16m-squared.webp": webp_huge_canvas(),
+        "webp-riff-claims-4gb.webp": webp_riff_beyond_file(),
+        "heif-claims-100000-squared.heic": heif_huge(100000, 100000),
+        "heif-claims-16384-by-16385.heic": heif_huge(16384, 16385),
     }
     for name, data in files.items():
         (folder / name).write_bytes(data)

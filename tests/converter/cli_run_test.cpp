@@ -158,11 +158,27 @@ TEST(CliRunTest, HelpAndManualPageTellEveryOptionAndExitStatus) {
         if (line.rfind(".B", 0) == 0) manual += line + "\n";
     }
     for (std::size_t at; (at = manual.find("\\-")) != std::string::npos;) manual.erase(at, 1);
-    for (const char* word :
-         {"--quality", "--grey", "--smoothing", "--no-optimize", "-j", "--skip-existing",
-          "--dry-run", "--files-from", "-0", "--shard", "--overwrite-within-run", "--version",
-          "--resize", "--long-edge", "--enlarge", "--background", "--keep-metadata",
-          "--auto-orient", "--to-srgb"}) {
+    for (const char* word : {"--quality",
+                             "--grey",
+                             "--smoothing",
+                             "--no-optimize",
+                             "-j",
+                             "--skip-existing",
+                             "--dry-run",
+                             "--files-from",
+                             "-0",
+                             "--shard",
+                             "--overwrite-within-run",
+                             "--version",
+                             "--resize",
+                             "--long-edge",
+                             "--enlarge",
+                             "--background",
+                             "--keep-metadata",
+                             "--auto-orient",
+                             "--to-srgb",
+                             "--lossless",
+                             "--speed"}) {
         EXPECT_TRUE(Mentions(help, word)) << word;
         EXPECT_TRUE(Mentions(manual, word)) << word;
     }

@@ -79,6 +79,24 @@ TEST(CrashersTest, EveryFileGivesACleanResult) {
     EXPECT_GE(files, 5) << "no inputs in " << folder << ": the check would prove nothing";
 }
 
+// varnel-convert's wider set of readers takes every file too, and a conversion of it succeeds
+// exactly when its decode does.
+TEST(CrashersTest, TheWiderReadersGiveACleanResult) {
+    const std::filesystem::path folder = std::string(VARNEL_TEST_DATA) + "/converter/crashers";
+    test::TempDir dir;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".md") continue;
+        const std::string path = entry.path().string();
+        Picture picture;
+        const ConvertResult decoded = DecodeWideFile(path, picture);
+        EXPECT_TRUE(decoded == ConvertOk || decoded == ConvertUnreadable) << path;
+        ConversionSettings settings;
+        settings.format = OutputFormat::WebP;
+        EXPECT_EQ(ConvertPicture(path, dir / "out.webp", settings), decoded) << path;
+        EXPECT_EQ(dir.BackingFiles(), 0) << path;
+    }
+}
+
 // Found by fuzzing the thumbnails' decode: a few bytes claiming a progressive picture within
 // kMaxPixels made libjpeg take hundreds of MB for its coefficient buffer, in each of the ten
 // thumbnail workers. The scaled decode refuses them, promptly.

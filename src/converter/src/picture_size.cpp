@@ -7,6 +7,7 @@
 
 #include "converter/converter.h"
 #include "readers/source_file.h"
+#include "webp_heif_size.h"
 
 namespace varnel {
 namespace {
@@ -117,6 +118,8 @@ std::optional<PictureSize> SizeOf(std::FILE* file) {
                       std::memcmp(h, "II+\0", 4) == 0 || std::memcmp(h, "MM\0+", 4) == 0)) {
         return TiffSize(file, h);
     }
+    if (got >= 12 && std::memcmp(h, "RIFF", 4) == 0) return WebpSize(h, got);
+    if (got >= 12 && std::memcmp(h + 4, "ftyp", 4) == 0) return HeifSize(file, h, got);
     if (got >= 12 && h[0] == 0x0A) {  // PCX: window xmin, ymin, xmax, ymax
         const int width = Le16(h + 8) - Le16(h + 4) + 1;
         const int height = Le16(h + 10) - Le16(h + 6) + 1;

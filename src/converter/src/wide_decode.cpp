@@ -7,11 +7,13 @@
 #include "last_damage.h"
 #include "readers/bmp_any_reader.h"
 #include "readers/gif_reader.h"
+#include "readers/heif_reader.h"
 #include "readers/jpeg_reader.h"
 #include "readers/pcx_reader.h"
 #include "readers/photocd_reader.h"
 #include "readers/png_reader.h"
 #include "readers/tiff_reader.h"
+#include "readers/webp_reader.h"
 #include "wide_reader_table.h"
 
 namespace varnel {
@@ -40,7 +42,7 @@ std::unique_ptr<ImageReader> MakeKeepingAlpha() {
 }
 
 // The one table of the wider set and its order.
-constexpr std::array<WideReaderEntry, 7> kWideReaders{{
+constexpr std::array<WideReaderEntry, 9> kWideReaders{{
     {"jpeg", &MakeWideJpeg},
     {"bmp", &Make<BmpAnyReader>},
     {"tiff", &MakeKeepingAlpha<TiffReader>},
@@ -48,6 +50,8 @@ constexpr std::array<WideReaderEntry, 7> kWideReaders{{
     {"pcx", &Make<PcxReader>},
     {"photocd", &Make<PhotoCdReader>},
     {"gif", &Make<GifReader>},
+    {"webp", &Make<WebpReader>},
+    {"heif", &Make<HeifReader>},
 }};
 
 }  // namespace

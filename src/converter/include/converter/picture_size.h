@@ -13,9 +13,10 @@ struct PictureSize {
     std::uint32_t height = 0;
 };
 
-// The width and height in the header of a JPEG, PNG, BMP, GIF, TIFF (classic or big) or PCX file,
-// told apart by their first bytes; nothing for other files, files that cannot be read and headers
-// that end early. The numbers are the header's: nothing checks that the file holds such a picture.
+// The width and height in the header of a JPEG, PNG, BMP, GIF, TIFF (classic or big), PCX, WebP,
+// HEIF or AVIF file, told apart by their first bytes; nothing for other files, files that cannot be
+// read and headers that end early. The numbers are the header's: nothing checks that the file holds
+// such a picture.
 std::optional<PictureSize> ReadPictureSize(const std::string& path);
 
 // The working memory a job on the picture at path is estimated to take: its pixels at 4 bytes each,

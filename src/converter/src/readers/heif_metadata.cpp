@@ -1,0 +1,91 @@
+#include "readers/heif_metadata.h"
+
+#include <cstring>
+#include <string>
+
+namespace varnel {
+namespace {
+
+std::vector<std::uint8_t> Block(const heif_image_handle* handle, heif_item_id id) {
+    std::vector<std::uint8_t> bytes(heif_image_handle_get_metadata_size(handle, id));
+    if (bytes.empty() ||
+        heif_image_handle_get_metadata(handle, id, bytes.data()).code != heif_error_Ok) {
+        return {};
+    }
+    return bytes;
+}
+
+bool StartsAsTiff(const std::uint8_t* p, std::size_t size) {
+    return size >= 8 && (std::memcmp(p, "II*\0", 4) == 0 || std::memcmp(p, "MM\0*", 4) == 0);
+}
+
+// An EXIF item: a big-endian offset, then that many bytes (usually "Exif\0\0"), then the TIFF
+// header.
+std::vector<std::uint8_t> ExifFromItem(const std::vector<std::uint8_t>& item) {
+    if (item.size() < 4) return {};
+    const std::uint32_t offset = (std::uint32_t{item[0]} << 24) | (std::uint32_t{item[1]} << 16) |
+                                 (std::uint32_t{item[2]} << 8) | item[3];
+    if (offset > item.size() - 4) return {};
+    const std::size_t start = 4 + static_cast<std::size_t>(offset);
+    if (!StartsAsTiff(item.data() + start, item.size() - start)) return {};
+    return {item.begin() + static_cast<std::ptrdiff_t>(start), item.end()};
+}
+
+std::vector<std::uint8_t> FirstBlock(const heif_image_handle* handle, const char* type,
+                                     const char* contentType) {
+    const int count = heif_image_handle_get_number_of_metadata_blocks(handle, type);
+    if (count <= 0) return {};
+    std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
+    const int listed =
+        heif_image_handle_get_list_of_metadata_block_IDs(handle, type, ids.data(), count);
+    for (int i = 0; i < listed; ++i) {
+        const char* content = heif_image_handle_get_metadata_content_type(handle, ids[i]);
+        if (contentType == nullptr || (content != nullptr && std::string(content) == contentType)) {
+            return Block(handle, ids[i]);
+        }
+    }
+    return {};
+}
+
+std::vector<std::uint8_t> Profile(const heif_image_handle* handle) {
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+    if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) return {};
+    std::vector<std::uint8_t> icc(heif_image_handle_get_raw_color_profile_size(handle));
+    if (icc.empty() ||
+        heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok) {
+        return {};
+    }
+    return icc;
+}
+
+}  // namespace
+
+PictureMetadata HeifMetadata(const heif_image_handle* handle) {
+    PictureMetadata metadata;
+    metadata.icc = Profile(handle);
+    metadata.exif = ExifFromItem(FirstBlock(handle, "Exif", nullptr));
+    metadata.xmp = FirstBlock(handle, "mime", "application/rdf+xml");
+    return metadata;
+}
+
+void SetExifOrientationUpright(std::vector<std::uint8_t>& exif) {
+    if (!StartsAsTiff(exif.data(), exif.size())) return;
+    const bool little = exif[0] == 'I';
+    const auto u16 = [&](std::size_t at) {
+        return little ? static_cast<unsigned>(exif[at] | (exif[at + 1] << 8))
+                      : static_cast<unsigned>((exif[at] << 8) | exif[at + 1]);
+    };
+    const std::size_t directory = (std::size_t{u16(little ? 6 : 4)} << 16) | u16(little ? 4 : 6);
+    if (directory > exif.size() || exif.size() - directory < 2) return;
+    const std::size_t entries = u16(directory);
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::size_t entry = directory + 2 + 12 * i;
+        if (entry > exif.size() || exif.size() - entry < 12) return;
+        if (u16(entry) != 0x0112 || u16(entry + 2) != 3) continue;  // Orientation, SHORT
+        exif[entry + 8] = little ? 1 : 0;
+        exif[entry + 9] = little ? 0 : 1;
+        return;
+    }
+}
+
+}  // namespace varnel

@@ -1,0 +1,155 @@
+#include "readers/heif_reader.h"
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+#include "converter/converter.h"
+#include "heif_support.h"
+#include "readers/heif_metadata.h"
+#include "readers/heif_signature.h"
+#include "readers/whole_file.h"
+#include "webp_heif_size.h"
+
+namespace varnel {
+namespace {
+
+bool Ok(const heif_error& error) {
+    return error.code == heif_error_Ok;
+}
+
+// The decoded interleaved rows into the image: 8-bit samples as they are, deeper ones (16-bit
+// little-endian words holding `bits` bits) as round(v x 255 / maxval).
+void CopyRows(const std::uint8_t* plane, int stride, int bits, bool alpha, RasterImage& image) {
+    const int channels = alpha ? 4 : 3;
+    const unsigned maxval = (1U << bits) - 1;
+    const auto sample = [&](const std::uint8_t* row, int index) -> std::uint8_t {
+        if (bits <= 8) return row[index];
+        const unsigned v = std::min<unsigned>(row[2 * index] | (row[2 * index + 1] << 8), maxval);
+        return static_cast<std::uint8_t>((v * 255 + maxval / 2) / maxval);
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* in = plane + static_cast<std::ptrdiff_t>(stride) * y;
+        std::uint8_t* out = image.Row(y);
+        for (int x = 0; x < image.width(); ++x) {
+            const int at = x * channels;
+            if (alpha) *out++ = sample(in, at + 3);
+            *out++ = sample(in, at);
+            *out++ = sample(in, at + 1);
+            *out++ = sample(in, at + 2);
+        }
+    }
+}
+
+// The longest side of a HEIF picture taken, as libheif takes by default.
+constexpr int kMaxHeifSide = 32768;
+
+// How far a side of a coded picture may exceed the picture it shows: codecs code whole blocks
+// (HEVC's largest: 64 x 64 samples), and the tiles of a grid may overhang it (phones use tiles of
+// 512 x 512, also for pictures smaller than one tile).
+constexpr int kCodecPadding = 1024;
+
+// The largest side of the picture behind handle, as coded or as shown; within kMaxPixels once its
+// size has been checked.
+int LargestSide(const heif_image_handle* handle) {
+    return std::max({heif_image_handle_get_width(handle), heif_image_handle_get_height(handle),
+                     heif_image_handle_get_ispe_width(handle),
+                     heif_image_handle_get_ispe_height(handle)});
+}
+
+}  // namespace
+
+bool HeifReader::Recognise(const std::string& path, RasterImage& image) {
+    Close();
+    const UniqueFile file = OpenSource(path);
+    std::uint8_t head[64] = {};
+    if (!file) return false;
+    const std::size_t got = std::fread(head, 1, sizeof head, file.get());
+    if (!IsHeifFileType(head, got)) return false;
+    // A file that cannot be read whole is still this reader's, and Decode refuses it.
+    ReadWholeFile(file.get(), kMaxWholeSourceBytes, bytes_);
+    image_ = &image;
+    return true;
+}
+
+bool HeifReader::Decode() {
+    const bool ok = image_ != nullptr && !bytes_.empty() && DecodeBytes();
+    if (!ok) {
+        if (image_ != nullptr) image_->Release();
+        metadata_ = {};
+        hasAlpha_ = false;
+    }
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    image_ = nullptr;
+    return ok;
+}
+
+bool HeifReader::DecodeBytes() {
+    EnsureHeifInit();
+    const HeifPtr<heif_context> context(heif_context_alloc());
+    if (context == nullptr) return false;
+    // No side above libheif's own default limit: beyond it libheif's work for a picture is not
+    // bounded by the picture's pixels (a grid 655,376 x 8 took it 1.6 GB). The whole picture is
+    // held to kMaxPixels below.
+    heif_context_set_maximum_image_size_limit(context.get(), kMaxHeifSide);
+    heif_image_handle* primary = nullptr;
+    if (!Ok(heif_context_read_from_memory_without_copy(context.get(), bytes_.data(), bytes_.size(),
+                                                       nullptr)) ||
+        !Ok(heif_context_get_primary_image_handle(context.get(), &primary))) {
+        return false;
+    }
+    const HeifPtr<heif_image_handle> handle(primary);
+    // Both the coded size and the size after cropping and turning must be within the limit
+    // before any pixel is decoded.
+    if (PixelBytes(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary),
+                   32) == 0 ||
+        PixelBytes(heif_image_handle_get_ispe_width(primary),
+                   heif_image_handle_get_ispe_height(primary), 32) == 0) {
+        return false;
+    }
+    // The pictures it is built from (a grid's tiles, the alpha plane), and a grid or overlay's own
+    // canvas, are decoded at the sizes they claim; no side of any may exceed the largest side of
+    // the checked size by more than kCodecPadding.
+    const long long side = LargestSide(primary) + kCodecPadding;
+    const std::optional<HeifExtents> items = HeifItemExtents(bytes_.data(), bytes_.size());
+    if (!items || items->widest > side || items->tallest > side) return false;
+    heif_context_set_maximum_image_size_limit(
+        context.get(), static_cast<int>(std::min<long long>(side, kMaxHeifSide)));
+    const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
+    const bool deep = heif_image_handle_get_luma_bits_per_pixel(primary) > 8;
+    const heif_chroma chroma =
+        deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+             : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image* decoded = nullptr;
+    if (!Ok(heif_decode_image(primary, &decoded, heif_colorspace_RGB, chroma, nullptr))) {
+        return false;
+    }
+    const HeifPtr<heif_image> picture(decoded);
+    const int width = heif_image_get_width(decoded, heif_channel_interleaved);
+    const int height = heif_image_get_height(decoded, heif_channel_interleaved);
+    const int bits = heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved);
+    int stride = 0;
+    const std::uint8_t* plane =
+        heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    const int channels = alpha ? 4 : 3;
+    if (plane == nullptr || bits < 1 || bits > 16 || (bits > 8) != deep ||
+        PixelBytes(width, height, 32) == 0 ||
+        static_cast<long long>(stride) < 1LL * width * channels * (deep ? 2 : 1) ||
+        !image_->Allocate(width, height, alpha ? 32 : 24, 0)) {
+        return false;
+    }
+    CopyRows(plane, stride, bits, alpha, *image_);
+    hasAlpha_ = alpha;
+    metadata_ = HeifMetadata(primary);
+    SetExifOrientationUpright(metadata_.exif);
+    return true;
+}
+
+void HeifReader::Close() {
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    image_ = nullptr;
+}
+
+}  // namespace varnel

@@ -1,0 +1,34 @@
+// Header sizes of WebP and HEIF/AVIF files, for ReadPictureSize (picture_size.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+#include "converter/picture_size.h"
+
+namespace varnel {
+
+// WebP: the canvas of an extended file (VP8X), else the frame of its lossy (VP8) or lossless (VP8L)
+// bitstream, from the first 30 bytes of the file. Nothing for other files or other first chunks.
+std::optional<PictureSize> WebpSize(const std::uint8_t* head, std::size_t size);
+
+// The image spatial extents ("ispe") that the items of a HEIF file claim: the largest by area, and
+// the widest and tallest of all.
+struct HeifExtents {
+    PictureSize largest;
+    std::uint32_t widest = 0;
+    std::uint32_t tallest = 0;
+};
+
+// The extents claimed in the "meta" box of a HEIF or AVIF file held in memory; nothing when its
+// boxes cannot be walked or it claims none.
+std::optional<HeifExtents> HeifItemExtents(const std::uint8_t* file, std::size_t size);
+
+// HEIF and AVIF (brands as the reader takes them): the largest "ispe" (image spatial extent)
+// property of the file's "meta" box, which is the primary picture's (a grid's tiles and the
+// thumbnails are smaller). Reads the top-level box headers and the meta box alone.
+std::optional<PictureSize> HeifSize(std::FILE* file, const std::uint8_t* head, std::size_t size);
+
+}  // namespace varnel

@@ -1,0 +1,447 @@
+#include "webp_heif_fixtures.h"
+
+#include <libheif/heif.h>
+#include <webp/decode.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace varnel::test {
+namespace {
+
+void Put16(Bytes& out, unsigned value) {
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+void Put32(Bytes& out, std::uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+void PutBe32(Bytes& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+Bytes Text(const std::string& text) {
+    Bytes bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+// One directory entry: its value bytes as they are stored (little-endian).
+struct Entry {
+    std::uint16_t tag;
+    std::uint16_t type;  // 2 ASCII, 3 SHORT, 4 LONG, 5 RATIONAL
+    std::uint32_t count;
+    Bytes value;
+};
+
+std::size_t DirectoryBytes(const std::vector<Entry>& entries) {
+    return 2 + 12 * entries.size() + 4;
+}
+
+// Writes a directory at out's end, its long values into data (which starts at dataOffset).
+void WriteDirectory(Bytes& out, const std::vector<Entry>& entries, Bytes& data,
+                    std::size_t dataOffset) {
+    Put16(out, static_cast<unsigned>(entries.size()));
+    for (const Entry& e : entries) {
+        Put16(out, e.tag);
+        Put16(out, e.type);
+        Put32(out, e.count);
+        if (e.value.size() <= 4) {
+            Bytes inline_value = e.value;
+            inline_value.resize(4, 0);
+            out.insert(out.end(), inline_value.begin(), inline_value.end());
+        } else {
+            Put32(out, static_cast<std::uint32_t>(dataOffset + data.size()));
+            data.insert(data.end(), e.value.begin(), e.value.end());
+            if (data.size() % 2 != 0) data.push_back(0);
+        }
+    }
+    Put32(out, 0);
+}
+
+Bytes Rationals(std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> values) {
+    Bytes bytes;
+    for (const auto& [numerator, denominator] : values) {
+        Put32(bytes, numerator);
+        Put32(bytes, denominator);
+    }
+    return bytes;
+}
+
+Bytes Short(unsigned value) {
+    Bytes bytes;
+    Put16(bytes, value);
+    return bytes;
+}
+Bytes Long(std::uint32_t value) {
+    Bytes bytes;
+    Put32(bytes, value);
+    return bytes;
+}
+
+bool Ok(const heif_error& error) {
+    return error.code == heif_error_Ok;
+}
+
+struct HeifFree {
+    void operator()(heif_context* c) const { heif_context_free(c); }
+    void operator()(heif_image* i) const { heif_image_release(i); }
+    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+    void operator()(heif_encoder* e) const { heif_encoder_release(e); }
+    void operator()(heif_encoding_options* o) const { heif_encoding_options_free(o); }
+};
+template <typename T>
+using Heif = std::unique_ptr<T, HeifFree>;
+
+heif_error Collect(heif_context*, const void* data, size_t size, void* userdata) {
+    auto* out = static_cast<Bytes*>(userdata);
+    out->insert(out->end(), static_cast<const std::uint8_t*>(data),
+                static_cast<const std::uint8_t*>(data) + size);
+    return {heif_error_Ok, heif_suberror_Unspecified, ""};
+}
+
+heif_image* MakeHeifImage(const HeifSpec& spec) {
+    const bool deep = spec.bits > 8;
+    const heif_chroma chroma =
+        deep
+            ? (spec.alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+            : (spec.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image* image = nullptr;
+    if (!Ok(heif_image_create(spec.width, spec.height, heif_colorspace_RGB, chroma, &image))) {
+        return nullptr;
+    }
+    Heif<heif_image> owned(image);
+    if (!Ok(heif_image_add_plane(image, heif_channel_interleaved, spec.width, spec.height,
+                                 spec.bits))) {
+        return nullptr;
+    }
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    const int channels = spec.alpha ? 4 : 3;
+    for (int y = 0; y < spec.height; ++y) {
+        std::uint8_t* row = plane + static_cast<std::ptrdiff_t>(stride) * y;
+        for (int i = 0; i < spec.width * channels; ++i) {
+            const std::uint16_t v =
+                spec.samples[static_cast<std::size_t>(y * spec.width * channels + i)];
+            if (deep) {
+                row[2 * i] = static_cast<std::uint8_t>(v);
+                row[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+            } else {
+                row[i] = static_cast<std::uint8_t>(v);
+            }
+        }
+    }
+    if (!spec.metadata.icc.empty() &&
+        !Ok(heif_image_set_raw_color_profile(image, "prof", spec.metadata.icc.data(),
+                                             spec.metadata.icc.size()))) {
+        return nullptr;
+    }
+    return owned.release();
+}
+
+}  // namespace
+
+Bytes PatternRgba(int width, int height) {
+    const Bytes rgb = PatternRgb(width, height);
+    Bytes rgba;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = 3 * static_cast<std::size_t>(y * width + x);
+            rgba.insert(rgba.end(), rgb.begin() + static_cast<std::ptrdiff_t>(at),
+                        rgb.begin() + static_cast<std::ptrdiff_t>(at + 3));
+            rgba.push_back(static_cast<std::uint8_t>(x * 37 + y * 11));
+        }
+    }
+    return rgba;
+}
+
+Bytes RgbaToArgb(const Bytes& rgba) {
+    Bytes argb;
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        argb.insert(argb.end(), {rgba[i + 3], rgba[i], rgba[i + 1], rgba[i + 2]});
+    }
+    return argb;
+}
+
+Bytes RgbaToRgb(const Bytes& rgba) {
+    Bytes rgb;
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+    }
+    return rgb;
+}
+
+Bytes EncodeWebp(const Bytes& rgba, int width, int height, bool lossless, bool alpha) {
+    WebPConfig config;
+    WebPConfigInit(&config);
+    config.lossless = lossless ? 1 : 0;
+    config.exact = 1;  // colours under transparent pixels too
+    config.quality = 90;
+    WebPPicture picture;
+    WebPPictureInit(&picture);
+    picture.width = width;
+    picture.height = height;
+    picture.use_argb = config.lossless;
+    if (alpha) {
+        WebPPictureImportRGBA(&picture, rgba.data(), 4 * width);
+    } else {
+        const Bytes rgb = RgbaToRgb(rgba);
+        WebPPictureImportRGB(&picture, rgb.data(), 3 * width);
+    }
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    Bytes bytes;
+    if (WebPEncode(&config, &picture)) bytes.assign(writer.mem, writer.mem + writer.size);
+    WebPPictureFree(&picture);
+    WebPMemoryWriterClear(&writer);
+    return bytes;
+}
+
+Bytes EncodeAnimatedWebp(const std::vector<Bytes>& frames, int width, int height) {
+    WebPAnimEncoderOptions options;
+    WebPAnimEncoderOptionsInit(&options);
+    WebPAnimEncoder* encoder = WebPAnimEncoderNew(width, height, &options);
+    WebPConfig config;
+    WebPConfigInit(&config);
+    config.lossless = 1;
+    config.exact = 1;
+    int timestamp = 0;
+    for (const Bytes& rgba : frames) {
+        WebPPicture picture;
+        WebPPictureInit(&picture);
+        picture.width = width;
+        picture.height = height;
+        picture.use_argb = 1;
+        WebPPictureImportRGBA(&picture, rgba.data(), 4 * width);
+        WebPAnimEncoderAdd(encoder, &picture, timestamp, &config);
+        WebPPictureFree(&picture);
+        timestamp += 100;
+    }
+    WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr);
+    WebPData data;
+    WebPDataInit(&data);
+    WebPAnimEncoderAssemble(encoder, &data);
+    Bytes bytes(data.bytes, data.bytes + data.size);
+    WebPDataClear(&data);
+    WebPAnimEncoderDelete(encoder);
+    return bytes;
+}
+
+Bytes AddWebpChunks(const Bytes& webp, const PictureMetadata& metadata, bool exifPrefix) {
+    const WebPData input{webp.data(), webp.size()};
+    WebPMux* mux = WebPMuxCreate(&input, 1);
+    Bytes exif = metadata.exif;
+    if (exifPrefix) exif.insert(exif.begin(), {'E', 'x', 'i', 'f', 0, 0});
+    const auto set = [mux](const char* fourcc, const Bytes& payload) {
+        const WebPData data{payload.data(), payload.size()};
+        if (!payload.empty()) WebPMuxSetChunk(mux, fourcc, &data, 1);
+    };
+    set("ICCP", metadata.icc);
+    set("EXIF", exif);
+    set("XMP ", metadata.xmp);
+    WebPData output;
+    WebPDataInit(&output);
+    WebPMuxAssemble(mux, &output);
+    Bytes bytes(output.bytes, output.bytes + output.size);
+    WebPDataClear(&output);
+    WebPMuxDelete(mux);
+    return bytes;
+}
+
+Bytes ReferenceWebpRgba(const Bytes& webp) {
+    int width = 0;
+    int height = 0;
+    std::uint8_t* rgba = WebPDecodeRGBA(webp.data(), webp.size(), &width, &height);
+    if (rgba == nullptr) return {};
+    Bytes bytes(rgba, rgba + static_cast<std::size_t>(4 * width * height));
+    WebPFree(rgba);
+    return bytes;
+}
+
+std::vector<std::uint16_t> PatternSamples(int width, int height, int bits, bool alpha) {
+    const Bytes rgba = PatternRgba(width, height);
+    std::vector<std::uint16_t> samples;
+    for (std::size_t i = 0; i < rgba.size(); ++i) {
+        if (!alpha && i % 4 == 3) continue;
+        const unsigned v = rgba[i];
+        samples.push_back(static_cast<std::uint16_t>(
+            bits == 8 ? v : ((v << (bits - 8)) | (i % 7) % (1U << (bits - 8)))));
+    }
+    return samples;
+}
+
+Bytes EncodeHeif(const HeifSpec& spec) {
+    const Heif<heif_context> context(heif_context_alloc());
+    heif_encoder* rawEncoder = nullptr;
+    if (!Ok(heif_context_get_encoder_for_format(
+            context.get(), spec.av1 ? heif_compression_AV1 : heif_compression_HEVC, &rawEncoder))) {
+        return {};
+    }
+    const Heif<heif_encoder> encoder(rawEncoder);
+    heif_encoder_set_lossy_quality(encoder.get(), 90);
+    if (spec.av1) {
+        heif_encoder_set_parameter_integer(encoder.get(), "speed", 9);
+    } else {
+        heif_encoder_set_parameter_string(encoder.get(), "preset", "ultrafast");
+    }
+    const Heif<heif_image> image(MakeHeifImage(spec));
+    const Heif<heif_encoding_options> options(heif_encoding_options_alloc());
+    heif_image_handle* rawHandle = nullptr;
+    if (image == nullptr || !Ok(heif_context_encode_image(context.get(), image.get(), encoder.get(),
+                                                          options.get(), &rawHandle))) {
+        return {};
+    }
+    const Heif<heif_image_handle> handle(rawHandle);
+    const PictureMetadata& m = spec.metadata;
+    if (!m.exif.empty()) {
+        heif_context_add_exif_metadata(context.get(), handle.get(), m.exif.data(),
+                                       static_cast<int>(m.exif.size()));
+    }
+    if (!m.xmp.empty()) {
+        heif_context_add_XMP_metadata(context.get(), handle.get(), m.xmp.data(),
+                                      static_cast<int>(m.xmp.size()));
+    }
+    Bytes bytes;
+    heif_writer writer{1, &Collect};
+    if (!Ok(heif_context_write(context.get(), &writer, &bytes))) return {};
+    return bytes;
+}
+
+Bytes ReferenceHeifDecode(const Bytes& heif, bool alpha, bool deep, int& bits) {
+    const Heif<heif_context> context(heif_context_alloc());
+    heif_image_handle* rawHandle = nullptr;
+    if (!Ok(heif_context_read_from_memory_without_copy(context.get(), heif.data(), heif.size(),
+                                                       nullptr)) ||
+        !Ok(heif_context_get_primary_image_handle(context.get(), &rawHandle))) {
+        return {};
+    }
+    const Heif<heif_image_handle> handle(rawHandle);
+    const heif_chroma chroma =
+        deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+             : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image* rawImage = nullptr;
+    if (!Ok(heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, nullptr))) {
+        return {};
+    }
+    const Heif<heif_image> image(rawImage);
+    bits = heif_image_get_bits_per_pixel_range(rawImage, heif_channel_interleaved);
+    const int width = heif_image_get_width(rawImage, heif_channel_interleaved);
+    const int height = heif_image_get_height(rawImage, heif_channel_interleaved);
+    int stride = 0;
+    const std::uint8_t* plane =
+        heif_image_get_plane_readonly(rawImage, heif_channel_interleaved, &stride);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * (alpha ? 4 : 3) * (deep ? 2 : 1);
+    Bytes bytes;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = plane + static_cast<std::ptrdiff_t>(stride) * y;
+        bytes.insert(bytes.end(), row, row + rowBytes);
+    }
+    return bytes;
+}
+
+Bytes ExifBlock(const std::string& model, const std::string& dateTaken, int orientation) {
+    std::vector<Entry> ifd0 = {
+        {0x0110, 2, static_cast<std::uint32_t>(model.size() + 1), Text(model)}};
+    if (orientation > 0) ifd0.push_back({0x0112, 3, 1, Short(static_cast<unsigned>(orientation))});
+    ifd0.push_back({0x8769, 4, 1, {}});  // EXIF directory, placed below
+    ifd0.push_back({0x8825, 4, 1, {}});  // GPS directory
+    const std::vector<Entry> exif = {
+        {0x9003, 2, static_cast<std::uint32_t>(dateTaken.size() + 1), Text(dateTaken)}};
+    const std::vector<Entry> gps = {
+        {0x0000, 1, 4, {2, 3, 0, 0}},
+        {0x0001, 2, 2, Text("N")},
+        {0x0002, 5, 3, Rationals({{48, 1}, {51, 1}, {30, 1}})},
+    };
+    const std::size_t exifAt = 8 + DirectoryBytes(ifd0);
+    const std::size_t gpsAt = exifAt + DirectoryBytes(exif);
+    const std::size_t dataAt = gpsAt + DirectoryBytes(gps);
+    ifd0[ifd0.size() - 2].value = Long(static_cast<std::uint32_t>(exifAt));
+    ifd0[ifd0.size() - 1].value = Long(static_cast<std::uint32_t>(gpsAt));
+    Bytes out = {'I', 'I', 42, 0};
+    Put32(out, 8);
+    Bytes data;
+    WriteDirectory(out, ifd0, data, dataAt);
+    WriteDirectory(out, exif, data, dataAt);
+    WriteDirectory(out, gps, data, dataAt);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+Bytes IccProfile(const std::string& description) {
+    Bytes desc = {'d', 'e', 's', 'c', 0, 0, 0, 0};
+    PutBe32(desc, static_cast<std::uint32_t>(description.size() + 1));
+    desc.insert(desc.end(), description.begin(), description.end());
+    desc.push_back(0);
+    desc.resize(desc.size() + 4 + 4 + 2 + 1 + 67, 0);  // no Unicode, no ScriptCode text
+    while (desc.size() % 4 != 0) desc.push_back(0);
+    const std::uint32_t tagAt = 128 + 4 + 12;
+    const std::uint32_t size = tagAt + static_cast<std::uint32_t>(desc.size());
+    Bytes icc;
+    PutBe32(icc, size);
+    icc.insert(icc.end(), {'l', 'c', 'm', 's'});
+    PutBe32(icc, 0x02100000);  // version 2.1
+    icc.insert(icc.end(), {'m', 'n', 't', 'r', 'R', 'G', 'B', ' ', 'X', 'Y', 'Z', ' '});
+    icc.resize(36, 0);  // creation date left zero
+    icc.insert(icc.end(), {'a', 'c', 's', 'p'});
+    icc.resize(68, 0);
+    PutBe32(icc, 0x0000F6D6);  // D50 illuminant
+    PutBe32(icc, 0x00010000);
+    PutBe32(icc, 0x0000D32D);
+    icc.resize(128, 0);
+    PutBe32(icc, 1);  // one tag
+    icc.insert(icc.end(), {'d', 'e', 's', 'c'});
+    PutBe32(icc, tagAt);
+    PutBe32(icc, static_cast<std::uint32_t>(desc.size()));
+    icc.insert(icc.end(), desc.begin(), desc.end());
+    return icc;
+}
+
+Bytes XmpPacket(const std::string& title) {
+    const std::string xml =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+        " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+        "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
+        title +
+        "</rdf:li></rdf:Alt></dc:title>\n"
+        "  </rdf:Description>\n"
+        " </rdf:RDF>\n"
+        "</x:xmpmeta>\n"
+        "<?xpacket end=\"w\"?>";
+    return Bytes(xml.begin(), xml.end());
+}
+
+int ExifOrientation(const Bytes& exif) {
+    if (exif.size() < 10 || exif[0] != 'I') return 0;
+    const auto u16 = [&](std::size_t at) { return exif[at] | (exif[at + 1] << 8); };
+    const std::size_t directory = static_cast<std::size_t>(u16(4) | (u16(6) << 16));
+    if (directory + 2 > exif.size()) return 0;
+    for (int i = 0; i < u16(directory); ++i) {
+        const std::size_t entry = directory + 2 + 12 * static_cast<std::size_t>(i);
+        if (entry + 12 > exif.size()) return 0;
+        if (u16(entry) == 0x0112) return u16(entry + 8);
+    }
+    return 0;
+}
+
+std::string ExifTool(const std::string& path) {
+    const std::string command =
+        "exiftool -S -Model -DateTimeOriginal -GPSLatitude "
+        "-GPSLatitudeRef -ProfileDescription -Title '" +
+        path + "' 2>/dev/null";
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
+    if (!pipe) return {};
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) text += buffer;
+    return text;
+}
+
+}  // namespace varnel::test

@@ -1,0 +1,160 @@
+// WebP through the wider set of readers: every kind of still picture decoded as libwebp's own
+// reference decode gives it, the first frame of an animation, the metadata chunks, the header
+// probe, and refusals.
+#include "readers/webp_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "converter/decode.h"
+#include "converter/picture_size.h"
+#include "readers/heif_reader.h"
+#include "webp_heif_fixtures.h"
+
+namespace varnel {
+namespace {
+
+constexpr int kWidth = 17;
+constexpr int kHeight = 11;
+
+struct StillCase {
+    const char* name;
+    bool lossless;
+    bool alpha;
+};
+
+class WebpStillTest : public testing::TestWithParam<StillCase> {};
+
+TEST_P(WebpStillTest, DecodesAsLibwebpDoes) {
+    const StillCase& c = GetParam();
+    test::TempDir dir;
+    const test::Bytes webp =
+        test::EncodeWebp(test::PatternRgba(kWidth, kHeight), kWidth, kHeight, c.lossless, c.alpha);
+    test::WriteBytes(dir / "in.webp", webp);
+    Picture picture;
+    ASSERT_EQ(DecodeWideFile(dir / "in.webp", picture), ConvertOk);
+    EXPECT_EQ(picture.image.width(), kWidth);
+    EXPECT_EQ(picture.image.height(), kHeight);
+    EXPECT_EQ(picture.hasAlpha, c.alpha);
+    const test::Bytes reference = test::ReferenceWebpRgba(webp);
+    EXPECT_EQ(test::Pixels(picture.image),
+              c.alpha ? test::RgbaToArgb(reference) : test::RgbaToRgb(reference));
+    if (c.lossless) {
+        const test::Bytes source = test::PatternRgba(kWidth, kHeight);
+        EXPECT_EQ(c.alpha ? reference : test::RgbaToRgb(reference),
+                  c.alpha ? source : test::RgbaToRgb(source))
+            << "the fixture is lossless";
+    }
+    EXPECT_TRUE(picture.metadata.empty());
+    const std::optional<PictureSize> size = ReadPictureSize(dir / "in.webp");
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, static_cast<std::uint32_t>(kWidth));
+    EXPECT_EQ(size->height, static_cast<std::uint32_t>(kHeight));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WebpStillTest,
+                         testing::Values(StillCase{"LossyOpaque", false, false},
+                                         StillCase{"LossyAlpha", false, true},
+                                         StillCase{"LosslessOpaque", true, false},
+                                         StillCase{"LosslessAlpha", true, true}),
+                         [](const testing::TestParamInfo<StillCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Frame 1 of an animation is the canvas after the first frame alone; an animation's later frames
+// never show. The first frame is transparent on its left half, so the canvas has transparency.
+TEST(WebpReaderTest, AnimationGivesItsFirstFrameOnTheCanvas) {
+    test::Bytes first = test::PatternRgba(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth / 2; ++x) {
+            std::fill_n(first.begin() + 4 * (y * kWidth + x), 4, std::uint8_t{0});
+        }
+        for (int x = kWidth / 2; x < kWidth; ++x) first[4 * (y * kWidth + x) + 3] = 0xFF;
+    }
+    test::Bytes second(first.size(), 0x80);
+    test::TempDir dir;
+    test::WriteBytes(dir / "anim.webp", test::EncodeAnimatedWebp({first, second}, kWidth, kHeight));
+    Picture picture;
+    ASSERT_EQ(DecodeWideFile(dir / "anim.webp", picture), ConvertOk);
+    EXPECT_TRUE(picture.hasAlpha);
+    EXPECT_EQ(test::Pixels(picture.image), test::RgbaToArgb(first));
+    const std::optional<PictureSize> size = ReadPictureSize(dir / "anim.webp");
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, static_cast<std::uint32_t>(kWidth));
+}
+
+// The chunks are kept as they are; an EXIF chunk that starts with "Exif\0\0" loses that prefix.
+TEST(WebpReaderTest, KeepsIccExifAndXmpChunks) {
+    PictureMetadata metadata;
+    metadata.exif = test::ExifBlock("VarnelCam 7", "2024:05:06 07:08:09");
+    metadata.icc = test::IccProfile("Varnel test profile");
+    metadata.xmp = test::XmpPacket("harbour at dawn");
+    const test::Bytes plain =
+        test::EncodeWebp(test::PatternRgba(kWidth, kHeight), kWidth, kHeight, true, true);
+    test::TempDir dir;
+    for (const bool prefix : {false, true}) {
+        SCOPED_TRACE(prefix ? "with Exif prefix" : "bare TIFF block");
+        test::WriteBytes(dir / "tags.webp", test::AddWebpChunks(plain, metadata, prefix));
+        Picture picture;
+        ASSERT_EQ(DecodeWideFile(dir / "tags.webp", picture), ConvertOk);
+        EXPECT_EQ(picture.metadata.exif, metadata.exif);
+        EXPECT_EQ(picture.metadata.icc, metadata.icc);
+        EXPECT_EQ(picture.metadata.xmp, metadata.xmp);
+        EXPECT_TRUE(picture.hasAlpha);
+    }
+}
+
+// Broken files are refused, whichever part is broken; a canvas beyond the pixel limit is refused
+// before its pixels are taken.
+TEST(WebpReaderTest, RefusesBrokenFiles) {
+    const test::Bytes good =
+        test::EncodeWebp(test::PatternRgba(kWidth, kHeight), kWidth, kHeight, false, true);
+    test::Bytes truncated(good.begin(),
+                          good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+    // An extended header (VP8X) claiming a canvas of 2^24 x 2^24 over the real picture.
+    test::Bytes huge = {'R', 'I', 'F', 'F', 0, 0,    0, 0, 'W', 'E',  'B',  'P',  'V',  'P',  '8',
+                        'X', 10,  0,   0,   0, 0x10, 0, 0, 0,   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    huge.insert(huge.end(), good.begin() + 12, good.end());
+    const std::uint32_t riff = static_cast<std::uint32_t>(huge.size() - 8);
+    for (int i = 0; i < 4; ++i) huge[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+    test::TempDir dir;
+    for (const auto& [name, bytes] :
+         {std::pair{"truncated", truncated}, std::pair{"huge", huge},
+          std::pair{"header only", test::Bytes(good.begin(), good.begin() + 12)}}) {
+        SCOPED_TRACE(name);
+        test::WriteBytes(dir / "bad.webp", bytes);
+        Picture picture;
+        EXPECT_EQ(DecodeWideFile(dir / "bad.webp", picture), ConvertUnreadable);
+        EXPECT_TRUE(picture.image.empty());
+    }
+    EXPECT_EQ(dir.BackingFiles(), 0);
+}
+
+}  // namespace
+}  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// Files that share a container with WebP or HEIF but hold something else are not taken by
+// either reader and given no size: a RIFF WAVE sound and an MP4 video.
+TEST(WebpHeifRecognitionTest, OtherRiffAndIsoMediaFilesAreNotTaken) {
+    const test::Bytes wave = {'R',  'I',  'F', 'F', 36,   0,    0, 0, 'W', 'A', 'V', 'E',
+                              'f',  'm',  't', ' ', 16,   0,    0, 0, 1,   0,   1,   0,
+                              0x44, 0xAC, 0,   0,   0x88, 0x58, 1, 0, 2,   0,   16,  0};
+    const test::Bytes mp4 = {0,   0,   0, 24, 'f', 't', 'y', 'p', 'i', 's', 'o',
+                             'm', 0,   0, 2,  0,   'i', 's', 'o', 'm', 'm', 'p',
+                             '4', '1', 0, 0,  0,   8,   'f', 'r', 'e', 'e'};
+    test::TempDir dir;
+    for (const test::Bytes& bytes : {wave, mp4}) {
+        test::WriteBytes(dir / "other", bytes);
+        RasterImage image;
+        WebpReader webp;
+        HeifReader heif;
+        EXPECT_FALSE(webp.Recognise(dir / "other", image));
+        EXPECT_FALSE(heif.Recognise(dir / "other", image));
+        EXPECT_FALSE(ReadPictureSize(dir / "other").has_value());
+    }
+}
+
+}  // namespace
+}  // namespace varnel
