@@ -1,4 +1,4 @@
-// --keep-metadata: the source's EXIF, XMP and ICC profile carried into JPEG, PNG and TIFF, as
+// --keep-metadata: the source's EXIF, XMP and ICC profile carried into JPEG, PNG, WebP and TIFF, as
 // exiftool reads them back; nothing of them without the option.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "converter/decode.h"
 #include "converter/picture.h"
 #include "tag_fixtures.h"
+#include "webp_heif_fixtures.h"
 
 namespace varnel::test {
 namespace {
@@ -66,10 +67,11 @@ void ExpectProfileAndXmp(const std::string& path) {
     EXPECT_EQ(read.Get("Label"), "Varnel label") << path;
 }
 
-TEST_F(KeepMetadata, JpegAndPngKeepEverythingAndReadItBack) {
+TEST_F(KeepMetadata, JpegPngAndWebpKeepEverythingAndReadItBack) {
     const std::string source = dir_ / "camera.jpg";
     for (const auto& [format, name] :
-         {std::pair{OutputFormat::Jpeg, "kept.jpg"}, std::pair{OutputFormat::Png, "kept.png"}}) {
+         {std::pair{OutputFormat::Jpeg, "kept.jpg"}, std::pair{OutputFormat::Png, "kept.png"},
+          std::pair{OutputFormat::WebP, "kept.webp"}}) {
         const std::string output = Convert(dir_, source, format, name, true);
         ExpectCameraTags(output);
         ExpectProfileAndXmp(output);
@@ -79,6 +81,20 @@ TEST_F(KeepMetadata, JpegAndPngKeepEverythingAndReadItBack) {
         Convert(dir_, dir_ / "kept.png", OutputFormat::Jpeg, "again.jpg", true);
     ExpectCameraTags(again);
     ExpectProfileAndXmp(again);
+}
+
+// A phone's HEIC photo keeps its camera, date, place, profile and XMP in a JPEG.
+TEST_F(KeepMetadata, HeicTagsReachJpeg) {
+    HeifSpec spec;
+    spec.samples = PatternSamples(spec.width, spec.height, 8, false);
+    spec.metadata.exif = BuildExif({});
+    spec.metadata.icc = SrgbProfile("Varnel test profile");
+    spec.metadata.xmp.assign(kXmp.begin(), kXmp.end());
+    WriteBytes(dir_ / "phone.heic", EncodeHeif(spec));
+    const std::string output =
+        Convert(dir_, dir_ / "phone.heic", OutputFormat::Jpeg, "phone.jpg", true);
+    ExpectCameraTags(output);
+    ExpectProfileAndXmp(output);
 }
 
 // TIFF outputs carry the profile and the XMP packet (the EXIF block is not written there).
