@@ -10,27 +10,10 @@
 #include <string>
 
 #include "converter/decode.h"
+#include "fuzz_input.h"
 #include "wide_reader_table.h"
 
 namespace {
-
-// The file each input is written to; removed when the fuzzer exits.
-struct InputFile {
-    std::string path = "/dev/shm/varnel-fuzz-wide-" + std::to_string(::getpid());
-    ~InputFile() { ::unlink(path.c_str()); }
-};
-
-const std::string& InputPath() {
-    static const InputFile file;
-    return file.path;
-}
-
-bool WriteInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(InputPath().c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool ok = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && ok;
-}
 
 // The place of the named reader in the table; -1 for the whole table.
 int ReaderIndex() {
@@ -51,15 +34,15 @@ extern "C" const char* __lsan_default_suppressions() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const int index = ReaderIndex();
-    if (!WriteInput(data, size)) return 0;
+    if (!fuzz::WriteInput(data, size)) return 0;
     if (index < 0) {
         varnel::Picture picture;
-        varnel::DecodeWideFile(InputPath(), picture);
+        varnel::DecodeWideFile(fuzz::InputPath(), picture);
         return 0;
     }
     varnel::RasterImage image;
     auto reader = varnel::MakeWideReader(index);
-    if (reader->Recognise(InputPath(), image) && reader->Decode()) {
+    if (reader->Recognise(fuzz::InputPath(), image) && reader->Decode()) {
         reader->hasAlpha();
         reader->damage();
         const varnel::PictureMetadata metadata = reader->TakeMetadata();

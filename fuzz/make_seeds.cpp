@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../tests/converter/exif_fixtures.h"
 #include "../tests/converter/fixtures.h"
 #include "../tests/converter/webp_heif_fixtures.h"
 #include "../tests/converter/wide_fixtures.h"
@@ -105,7 +106,7 @@ void SeedWidePng(const fs::path& dir) {
 void WebpHeifSeeds(const fs::path& dir) {
     const Bytes rgba = test::PatternRgba(16, 8);
     PictureMetadata tags;
-    tags.exif = test::ExifBlock("Seed", "2024:01:02 03:04:05", 6);
+    tags.exif = test::BuildExif({.model = "Seed", .orientation = 6});
     tags.icc = test::IccProfile("seed");
     tags.xmp = test::XmpPacket("seed");
     Seed(dir, "wide_webp", "lossy.webp", test::EncodeWebp(rgba, 16, 8, false, false));

@@ -7,6 +7,8 @@
 
 #include "converter/decode.h"
 #include "converter/picture_size.h"
+#include "exif_fixtures.h"
+#include "metadata/exif_orientation.h"
 #include "webp_heif_fixtures.h"
 
 namespace varnel {
@@ -90,7 +92,7 @@ TEST(HeifReaderTest, TenBitWhiteIsFullWhiteAndBlackStaysBlack) {
 TEST(HeifReaderTest, KeepsProfileExifAndXmp) {
     test::HeifSpec spec;
     spec.samples = test::PatternSamples(spec.width, spec.height, 8, false);
-    spec.metadata.exif = test::ExifBlock("VarnelCam 7", "2024:05:06 07:08:09", 6);
+    spec.metadata.exif = test::BuildExif({.model = "VarnelCam 7", .orientation = 6});
     spec.metadata.icc = test::IccProfile("Varnel test profile");
     spec.metadata.xmp = test::XmpPacket("harbour at dawn");
     test::TempDir dir;
@@ -99,8 +101,8 @@ TEST(HeifReaderTest, KeepsProfileExifAndXmp) {
     ASSERT_EQ(DecodeWideFile(dir / "tags.heic", picture), ConvertOk);
     EXPECT_EQ(picture.metadata.icc, spec.metadata.icc);
     EXPECT_EQ(picture.metadata.xmp, spec.metadata.xmp);
-    EXPECT_EQ(test::ExifOrientation(picture.metadata.exif), 1);
-    test::Bytes upright = test::ExifBlock("VarnelCam 7", "2024:05:06 07:08:09", 1);
+    EXPECT_EQ(FindExifOrientation(picture.metadata.exif).value, 1);
+    test::Bytes upright = test::BuildExif({.model = "VarnelCam 7", .orientation = 1});
     EXPECT_EQ(picture.metadata.exif, upright);
 }
 

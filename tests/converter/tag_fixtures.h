@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "exif_fixtures.h"
 #include "fixtures.h"
 
 namespace varnel::test {
@@ -41,31 +42,9 @@ JpegMarker IccMarker(const Bytes& piece, int number, int total);
 // The markers of a JPEG file before its first scan: code and data, in file order.
 std::vector<JpegMarker> JpegMarkers(const Bytes& jpeg);
 
-// A TIFF-structured EXIF block: IFD0 with Model and Orientation (0: none), an EXIF directory with
-// DateTimeOriginal and a GPS directory with the latitude (degrees, north). bigEndian: "MM" order.
-struct ExifFixture {
-    std::string model = "Varnel Test Camera";
-    std::string dateTaken = "2021:06:15 12:34:56";
-    int latitudeDegrees = 48;
-    int latitudeMinutes = 30;
-    int orientation = 0;
-    bool bigEndian = false;
-};
-Bytes BuildExif(const ExifFixture& fields);
-
 // An ICC profile made by lcms2: sRGB, or RGB with Adobe RGB (1998)'s primaries and gamma 2.2,
 // with the given description; padding adds a text tag of that many bytes to make it large.
 Bytes SrgbProfile(const std::string& description, std::size_t padding = 0);
 Bytes WideRgbProfile(const std::string& description);
-
-// exiftool's printed values of the given tags ("-Model" style names) for a file: tag name to
-// value, absent tags left out. Empty map and ok false when exiftool cannot be run.
-struct ExifToolValues {
-    bool ok = false;
-    std::vector<std::pair<std::string, std::string>> values;
-    std::string Get(const std::string& tag) const;
-};
-ExifToolValues RunExifTool(const std::string& path, const std::vector<std::string>& tags);
-bool HaveExifTool();
 
 }  // namespace varnel::test

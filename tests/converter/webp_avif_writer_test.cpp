@@ -7,6 +7,7 @@
 
 #include "converter/convert_picture.h"
 #include "converter/decode.h"
+#include "exif_fixtures.h"
 #include "support/faulty_output_files.h"
 #include "webp_heif_fixtures.h"
 
@@ -159,7 +160,7 @@ TEST(WebpAvifWriterTest, AFailingWriteLeavesNoTarget) {
 
 PictureMetadata Tags() {
     PictureMetadata metadata;
-    metadata.exif = test::ExifBlock("VarnelCam 7", "2024:05:06 07:08:09");
+    metadata.exif = test::BuildExif({.model = "VarnelCam 7", .dateTaken = "2024:05:06 07:08:09"});
     metadata.icc = test::IccProfile("Varnel test profile");
     metadata.xmp = test::XmpPacket("harbour at dawn");
     return metadata;
@@ -178,12 +179,18 @@ TEST(WebpAvifWriterTest, KeepMetadataCarriesTheTags) {
             settings.keepMetadata = keep;
             const std::string target = dir / "out";
             ASSERT_EQ(ConvertPicture(source, target, settings), ConvertOk);
-            const std::string tags = test::ExifTool(target);
-            for (const char* line :
-                 {"Model: VarnelCam 7", "DateTimeOriginal: 2024:05:06 07:08:09",
-                  "GPSLatitudeRef: North", "ProfileDescription: Varnel test profile",
-                  "Title: harbour at dawn"}) {
-                EXPECT_EQ(tags.find(line) != std::string::npos, keep) << line << "\n" << tags;
+            const std::vector<std::pair<std::string, std::string>> expected = {
+                {"Model", "VarnelCam 7"},
+                {"DateTimeOriginal", "2024:05:06 07:08:09"},
+                {"GPSLatitudeRef", "N"},
+                {"ProfileDescription", "Varnel test profile"},
+                {"Title", "harbour at dawn"}};
+            std::vector<std::string> names;
+            for (const auto& tag : expected) names.push_back(tag.first);
+            const test::ExifToolValues read = test::RunExifTool(target, names);
+            ASSERT_TRUE(read.ok);
+            for (const auto& [name, value] : expected) {
+                EXPECT_EQ(read.Get(name) == value, keep) << name << ": " << read.Get(name);
             }
             Picture picture;
             ASSERT_EQ(DecodeWideFile(target, picture), ConvertOk);
@@ -204,9 +211,10 @@ TEST(WebpAvifWriterTest, HeicTagsReachWebp) {
     ConversionSettings settings = Settings(OutputFormat::WebP);
     settings.keepMetadata = true;
     ASSERT_EQ(ConvertPicture(dir / "phone.heic", dir / "out.webp", settings), ConvertOk);
-    const std::string tags = test::ExifTool(dir / "out.webp");
-    EXPECT_NE(tags.find("Model: VarnelCam 7"), std::string::npos) << tags;
-    EXPECT_NE(tags.find("ProfileDescription: Varnel test profile"), std::string::npos) << tags;
+    const test::ExifToolValues read =
+        test::RunExifTool(dir / "out.webp", {"Model", "ProfileDescription"});
+    EXPECT_EQ(read.Get("Model"), "VarnelCam 7");
+    EXPECT_EQ(read.Get("ProfileDescription"), "Varnel test profile");
 }
 
 }  // namespace

@@ -12,77 +12,10 @@
 namespace varnel::test {
 namespace {
 
-void Put16(Bytes& out, unsigned value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-void Put32(Bytes& out, std::uint32_t value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
 void PutBe32(Bytes& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
-Bytes Text(const std::string& text) {
-    Bytes bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    return bytes;
-}
-
-// One directory entry: its value bytes as they are stored (little-endian).
-struct Entry {
-    std::uint16_t tag;
-    std::uint16_t type;  // 2 ASCII, 3 SHORT, 4 LONG, 5 RATIONAL
-    std::uint32_t count;
-    Bytes value;
-};
-
-std::size_t DirectoryBytes(const std::vector<Entry>& entries) {
-    return 2 + 12 * entries.size() + 4;
-}
-
-// Writes a directory at out's end, its long values into data (which starts at dataOffset).
-void WriteDirectory(Bytes& out, const std::vector<Entry>& entries, Bytes& data,
-                    std::size_t dataOffset) {
-    Put16(out, static_cast<unsigned>(entries.size()));
-    for (const Entry& e : entries) {
-        Put16(out, e.tag);
-        Put16(out, e.type);
-        Put32(out, e.count);
-        if (e.value.size() <= 4) {
-            Bytes inline_value = e.value;
-            inline_value.resize(4, 0);
-            out.insert(out.end(), inline_value.begin(), inline_value.end());
-        } else {
-            Put32(out, static_cast<std::uint32_t>(dataOffset + data.size()));
-            data.insert(data.end(), e.value.begin(), e.value.end());
-            if (data.size() % 2 != 0) data.push_back(0);
-        }
-    }
-    Put32(out, 0);
-}
-
-Bytes Rationals(std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> values) {
-    Bytes bytes;
-    for (const auto& [numerator, denominator] : values) {
-        Put32(bytes, numerator);
-        Put32(bytes, denominator);
-    }
-    return bytes;
-}
-
-Bytes Short(unsigned value) {
-    Bytes bytes;
-    Put16(bytes, value);
-    return bytes;
-}
-Bytes Long(std::uint32_t value) {
-    Bytes bytes;
-    Put32(bytes, value);
-    return bytes;
-}
-
 bool Ok(const heif_error& error) {
     return error.code == heif_error_Ok;
 }
@@ -345,34 +278,6 @@ Bytes ReferenceHeifDecode(const Bytes& heif, bool alpha, bool deep, int& bits) {
     return bytes;
 }
 
-Bytes ExifBlock(const std::string& model, const std::string& dateTaken, int orientation) {
-    std::vector<Entry> ifd0 = {
-        {0x0110, 2, static_cast<std::uint32_t>(model.size() + 1), Text(model)}};
-    if (orientation > 0) ifd0.push_back({0x0112, 3, 1, Short(static_cast<unsigned>(orientation))});
-    ifd0.push_back({0x8769, 4, 1, {}});  // EXIF directory, placed below
-    ifd0.push_back({0x8825, 4, 1, {}});  // GPS directory
-    const std::vector<Entry> exif = {
-        {0x9003, 2, static_cast<std::uint32_t>(dateTaken.size() + 1), Text(dateTaken)}};
-    const std::vector<Entry> gps = {
-        {0x0000, 1, 4, {2, 3, 0, 0}},
-        {0x0001, 2, 2, Text("N")},
-        {0x0002, 5, 3, Rationals({{48, 1}, {51, 1}, {30, 1}})},
-    };
-    const std::size_t exifAt = 8 + DirectoryBytes(ifd0);
-    const std::size_t gpsAt = exifAt + DirectoryBytes(exif);
-    const std::size_t dataAt = gpsAt + DirectoryBytes(gps);
-    ifd0[ifd0.size() - 2].value = Long(static_cast<std::uint32_t>(exifAt));
-    ifd0[ifd0.size() - 1].value = Long(static_cast<std::uint32_t>(gpsAt));
-    Bytes out = {'I', 'I', 42, 0};
-    Put32(out, 8);
-    Bytes data;
-    WriteDirectory(out, ifd0, data, dataAt);
-    WriteDirectory(out, exif, data, dataAt);
-    WriteDirectory(out, gps, data, dataAt);
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
-}
-
 Bytes IccProfile(const std::string& description) {
     Bytes desc = {'d', 'e', 's', 'c', 0, 0, 0, 0};
     PutBe32(desc, static_cast<std::uint32_t>(description.size() + 1));
@@ -416,32 +321,6 @@ Bytes XmpPacket(const std::string& title) {
         "</x:xmpmeta>\n"
         "<?xpacket end=\"w\"?>";
     return Bytes(xml.begin(), xml.end());
-}
-
-int ExifOrientation(const Bytes& exif) {
-    if (exif.size() < 10 || exif[0] != 'I') return 0;
-    const auto u16 = [&](std::size_t at) { return exif[at] | (exif[at + 1] << 8); };
-    const std::size_t directory = static_cast<std::size_t>(u16(4) | (u16(6) << 16));
-    if (directory + 2 > exif.size()) return 0;
-    for (int i = 0; i < u16(directory); ++i) {
-        const std::size_t entry = directory + 2 + 12 * static_cast<std::size_t>(i);
-        if (entry + 12 > exif.size()) return 0;
-        if (u16(entry) == 0x0112) return u16(entry + 8);
-    }
-    return 0;
-}
-
-std::string ExifTool(const std::string& path) {
-    const std::string command =
-        "exiftool -S -Model -DateTimeOriginal -GPSLatitude "
-        "-GPSLatitudeRef -ProfileDescription -Title '" +
-        path + "' 2>/dev/null";
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
-    if (!pipe) return {};
-    std::string text;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) text += buffer;
-    return text;
 }
 
 }  // namespace varnel::test

@@ -48,19 +48,9 @@ Bytes EncodeHeif(const HeifSpec& spec);
 // for 8-bit pictures, 16-bit little-endian words for deeper ones. bits is set to the depth.
 Bytes ReferenceHeifDecode(const Bytes& heif, bool alpha, bool deep, int& bits);
 
-// A little-endian EXIF block (TIFF-structured, without "Exif\0\0") holding Model, Orientation
-// (when orientation > 0), DateTimeOriginal and a GPS latitude of 48 deg 51 min 30 sec N.
-Bytes ExifBlock(const std::string& model, const std::string& dateTaken, int orientation = 0);
 // A small ICC profile (display class, RGB, version 2) whose only tag is its description.
 Bytes IccProfile(const std::string& description);
 // An XMP packet whose dc:title is title.
 Bytes XmpPacket(const std::string& title);
-
-// The Orientation tag (0x0112) of a little-endian EXIF block's first directory; 0 when absent.
-int ExifOrientation(const Bytes& exif);
-
-// Tag names and values that exiftool reports for the file ("Model: X" lines), or empty when
-// exiftool fails.
-std::string ExifTool(const std::string& path);
 
 }  // namespace varnel::test

@@ -7,6 +7,7 @@
 
 #include "converter/decode.h"
 #include "converter/picture_size.h"
+#include "exif_fixtures.h"
 #include "readers/heif_reader.h"
 #include "webp_heif_fixtures.h"
 
@@ -85,7 +86,7 @@ TEST(WebpReaderTest, AnimationGivesItsFirstFrameOnTheCanvas) {
 // The chunks are kept as they are; an EXIF chunk that starts with "Exif\0\0" loses that prefix.
 TEST(WebpReaderTest, KeepsIccExifAndXmpChunks) {
     PictureMetadata metadata;
-    metadata.exif = test::ExifBlock("VarnelCam 7", "2024:05:06 07:08:09");
+    metadata.exif = test::BuildExif({.model = "VarnelCam 7"});
     metadata.icc = test::IccProfile("Varnel test profile");
     metadata.xmp = test::XmpPacket("harbour at dawn");
     const test::Bytes plain =

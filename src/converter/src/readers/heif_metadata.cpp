@@ -68,24 +68,4 @@ PictureMetadata HeifMetadata(const heif_image_handle* handle) {
     return metadata;
 }
 
-void SetExifOrientationUpright(std::vector<std::uint8_t>& exif) {
-    if (!StartsAsTiff(exif.data(), exif.size())) return;
-    const bool little = exif[0] == 'I';
-    const auto u16 = [&](std::size_t at) {
-        return little ? static_cast<unsigned>(exif[at] | (exif[at + 1] << 8))
-                      : static_cast<unsigned>((exif[at] << 8) | exif[at + 1]);
-    };
-    const std::size_t directory = (std::size_t{u16(little ? 6 : 4)} << 16) | u16(little ? 4 : 6);
-    if (directory > exif.size() || exif.size() - directory < 2) return;
-    const std::size_t entries = u16(directory);
-    for (std::size_t i = 0; i < entries; ++i) {
-        const std::size_t entry = directory + 2 + 12 * i;
-        if (entry > exif.size() || exif.size() - entry < 12) return;
-        if (u16(entry) != 0x0112 || u16(entry + 2) != 3) continue;  // Orientation, SHORT
-        exif[entry + 8] = little ? 1 : 0;
-        exif[entry + 9] = little ? 0 : 1;
-        return;
-    }
-}
-
 }  // namespace varnel

@@ -16,8 +16,4 @@ namespace varnel {
 // are left out.
 PictureMetadata HeifMetadata(const heif_image_handle* handle);
 
-// Sets the Orientation tag (0x0112) of the first directory of a TIFF-structured EXIF block to 1
-// (upright), where the block has one; anything else in the block stays as it is.
-void SetExifOrientationUpright(std::vector<std::uint8_t>& exif);
-
 }  // namespace varnel

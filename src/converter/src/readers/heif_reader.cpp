@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "converter/converter.h"
+#include "converter/freed_memory.h"
 #include "heif_support.h"
+#include "metadata/exif_orientation.h"
 #include "readers/heif_metadata.h"
 #include "readers/heif_signature.h"
 #include "readers/whole_file.h"
@@ -126,6 +128,9 @@ bool HeifReader::DecodeBytes() {
         return false;
     }
     const HeifPtr<heif_image> picture(decoded);
+    // The decoders' frames, freed by now, would otherwise stay in their threads' heaps while the
+    // picture is copied and written.
+    ReturnFreedMemory();
     const int width = heif_image_get_width(decoded, heif_channel_interleaved);
     const int height = heif_image_get_height(decoded, heif_channel_interleaved);
     const int bits = heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved);
@@ -142,7 +147,8 @@ bool HeifReader::DecodeBytes() {
     CopyRows(plane, stride, bits, alpha, *image_);
     hasAlpha_ = alpha;
     metadata_ = HeifMetadata(primary);
-    SetExifOrientationUpright(metadata_.exif);
+    // libheif has turned the picture already: a kept Orientation must say upright.
+    ResetExifOrientation(metadata_.exif, FindExifOrientation(metadata_.exif));
     return true;
 }
 

@@ -38,25 +38,6 @@ std::uint16_t TiffReader::AlphaSample() {
     return alpha ? kinds[0] : 0;
 }
 
-// Like RowsReadable, for 8-bit red, green, blue and one alpha sample.
-bool TiffReader::AlphaRowsReadable() {
-    TIFF* tif = tif_.get();
-    std::uint16_t bits = 0, samples = 0, planar = 0, photometric = 0, format = 0;
-    std::uint16_t orientation = 0, compression = 0;
-    if (TIFFIsTiled(tif) || !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) return false;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    return photometric == PHOTOMETRIC_RGB && bits == 8 && samples == 4 &&
-           planar == PLANARCONFIG_CONTIG && format == SAMPLEFORMAT_UINT &&
-           orientation == ORIENTATION_TOPLEFT && compression != COMPRESSION_JPEG &&
-           compression != COMPRESSION_OJPEG && TIFFIsCODECConfigured(compression) &&
-           TIFFScanlineSize64(tif) == std::uint64_t{width_} * 4;
-}
-
 bool TiffReader::ReadAlphaRows(bool associated) {
     const int errorsBefore = errors_.count;
     std::vector<std::uint8_t> row(std::size_t{width_} * 4);
@@ -100,7 +81,7 @@ bool TiffReader::DecodeWithAlpha(std::uint16_t alphaKind) {
         photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
     bool ok = PixelBytes(width_, height_, 32) != 0 &&
               image_->Allocate(static_cast<int>(width_), static_cast<int>(height_), 32, 0);
-    if (ok && !rgbaOnly_ && AlphaRowsReadable()) {
+    if (ok && !rgbaOnly_ && RowsReadable(4)) {
         decodedByRows_ = ReadAlphaRows(associated);
         if (!decodedByRows_) ok = Open();  // start again on a fresh handle
     }

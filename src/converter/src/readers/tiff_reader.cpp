@@ -47,10 +47,10 @@ bool TiffReader::PrepareRawTileBuffer() {
     return TIFFReadBufferSetup(tif_.get(), rawTile_.data(), tileBytes) != 0;
 }
 
-// Rows libtiff decodes are the picture's own bytes only for 8-bit unsigned RGB, three samples,
-// contiguous, in strips, stored top to bottom, in a compression that yields those samples (not
-// JPEG, whose strips may hold YCbCr).
-bool TiffReader::RowsReadable() {
+// Rows libtiff decodes are the picture's own bytes only for 8-bit unsigned RGB with the given
+// number of samples (3, or 4 with alpha), contiguous, in strips, stored top to bottom, in a
+// compression that yields those samples (not JPEG, whose strips may hold YCbCr).
+bool TiffReader::RowsReadable(std::uint16_t samplesPerPixel) {
     TIFF* tif = tif_.get();
     std::uint16_t bits = 0, samples = 0, planar = 0, photometric = 0, format = 0;
     std::uint16_t orientation = 0, compression = 0;
@@ -61,11 +61,11 @@ bool TiffReader::RowsReadable() {
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    return photometric == PHOTOMETRIC_RGB && bits == 8 && samples == 3 &&
+    return photometric == PHOTOMETRIC_RGB && bits == 8 && samples == samplesPerPixel &&
            planar == PLANARCONFIG_CONTIG && format == SAMPLEFORMAT_UINT &&
            orientation == ORIENTATION_TOPLEFT && compression != COMPRESSION_JPEG &&
            compression != COMPRESSION_OJPEG && TIFFIsCODECConfigured(compression) &&
-           TIFFScanlineSize64(tif) == std::uint64_t{width_} * 3;
+           TIFFScanlineSize64(tif) == std::uint64_t{width_} * samplesPerPixel;
 }
 
 bool TiffReader::ReadRows() {
@@ -105,7 +105,7 @@ bool TiffReader::Decode() {
     }
     bool ok = PixelBytes(width_, height_, 32) != 0 &&
               image_->Allocate(static_cast<int>(width_), static_cast<int>(height_), 24, 0);
-    if (ok && !rgbaOnly_ && RowsReadable()) {
+    if (ok && !rgbaOnly_ && RowsReadable(3)) {
         decodedByRows_ = ReadRows();
         // A row that failed: start again on a fresh handle, as though rows were never read.
         if (!decodedByRows_) ok = Open();

@@ -37,14 +37,13 @@ class TiffReader : public ImageReader {
   private:
     bool Open();
     bool PrepareRawTileBuffer();
-    bool RowsReadable();
+    bool RowsReadable(std::uint16_t samplesPerPixel);
     bool ReadRows();
     bool ReadRgba();
     // Transparency kept (tiff_alpha.cpp): the file's kind of alpha sample (0 for none), and the
     // decode of a file that has one.
     std::uint16_t AlphaSample();
     bool DecodeWithAlpha(std::uint16_t alphaKind);
-    bool AlphaRowsReadable();
     bool ReadAlphaRows(bool associated);
     bool ReadRgbaWithAlpha(bool premultiplied);
 

@@ -1,0 +1,35 @@
+// EXIF blocks made by the tests, and exiftool's view of a file, for the tests of the tags
+// varnel-convert keeps.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixtures.h"
+
+namespace varnel::test {
+
+// A TIFF-structured EXIF block: IFD0 with Model and Orientation (0: none), an EXIF directory with
+// DateTimeOriginal and a GPS directory with the latitude (degrees, north). bigEndian: "MM" order.
+struct ExifFixture {
+    std::string model = "Varnel Test Camera";
+    std::string dateTaken = "2021:06:15 12:34:56";
+    int latitudeDegrees = 48;
+    int latitudeMinutes = 30;
+    int orientation = 0;
+    bool bigEndian = false;
+};
+Bytes BuildExif(const ExifFixture& fields);
+
+// exiftool's printed values of the given tags ("-Model" style names) for a file: tag name to
+// value, absent tags left out. Empty map and ok false when exiftool cannot be run.
+struct ExifToolValues {
+    bool ok = false;
+    std::vector<std::pair<std::string, std::string>> values;
+    std::string Get(const std::string& tag) const;
+};
+ExifToolValues RunExifTool(const std::string& path, const std::vector<std::string>& tags);
+bool HaveExifTool();
+
+}  // namespace varnel::test
