@@ -128,9 +128,12 @@ bool HeifReader::DecodeBytes() {
         return false;
     }
     const HeifPtr<heif_image> picture(decoded);
-    // The decoders' frames, freed by now, would otherwise stay in their threads' heaps while the
-    // picture is copied and written.
-    ReturnFreedMemory();
+    // HEVC's frames, freed by now, would otherwise stay in the decoder threads' heaps while the
+    // picture is copied and written (a third more memory at the peak). AV1's peak lies inside the
+    // decode, where handing them back only costs the next picture its page faults.
+    const heif_brand brand =
+        heif_main_brand(bytes_.data(), static_cast<int>(std::min<std::size_t>(bytes_.size(), 64)));
+    if (brand != heif_avif && brand != heif_avis) ReturnFreedMemory();
     const int width = heif_image_get_width(decoded, heif_channel_interleaved);
     const int height = heif_image_get_height(decoded, heif_channel_interleaved);
     const int bits = heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved);
