@@ -219,9 +219,9 @@ TEST(CliRunTest, DryRunTellsWhatWouldHappenAndWritesNothing) {
     test::WriteBytes(dir / "in/anim.gif", {'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0, 0, 0});
     const std::string sources =
         " in/p0.bmp in/p1.bmp in/disc.pcd in/broken.bmp in/anim.gif in/none.bmp in/p0.png";
-    const std::string failures =
+    const std::string rest =
         "in/broken.bmp -> out/broken.png: would fail, the source's header is not readable\n"
-        "in/anim.gif -> out/anim.png: would fail, the source's header is not readable\n"
+        "in/anim.gif -> out/anim.png: would convert\n"
         "in/none.bmp -> out/none.png: would fail, no such source\n"
         "in/p0.png -> out/p0.png: would fail, same output as in/p0.bmp\n";
     struct Case {
@@ -231,12 +231,12 @@ TEST(CliRunTest, DryRunTellsWhatWouldHappenAndWritesNothing) {
         {"png --dry-run -o out" + sources,
          "in/p0.bmp -> out/p0.png: would convert\nin/p1.bmp -> out/p1.png: would replace\n"
          "in/disc.pcd -> out/disc.png: would convert\n" +
-             failures},
+             rest},
         {"png --dry-run --skip-existing -o out" + sources,
          "in/p0.bmp -> out/p0.png: would convert\n"
          "in/p1.bmp -> out/p1.png: would skip, output exists\n"
          "in/disc.pcd -> out/disc.png: would convert\n" +
-             failures},
+             rest},
     };
     const auto tree = test::Tree(dir.path());
     for (const Case& c : cases) {

@@ -16,14 +16,13 @@ bool Exists(const std::string& path) {
 }
 
 // Whether a reader of the converter takes the source, judged by its header as far as a dry run
-// looks: the formats whose size ReadPictureSize finds, without GIF (which no reader decodes), and
-// Photo CD image packs (signature "PCD_" at byte 2048, 1 MiB or more).
+// looks: the formats whose size ReadPictureSize finds, and Photo CD image packs (signature "PCD_"
+// at byte 2048, 1 MiB or more).
 bool HeaderReadable(const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          &std::fclose);
     char head[4] = {};
     if (!file || std::fread(head, 1, sizeof head, file.get()) != sizeof head) return false;
-    if (std::memcmp(head, "GIF8", 4) == 0) return false;
     if (ReadPictureSize(path)) return true;
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && st.st_size >= (1 << 20) &&
