@@ -55,10 +55,7 @@ bool TiffReader::ReadAlphaRows(bool associated) {
 // Through the RGBA interface, whose colours come premultiplied when premultiplied is set.
 bool TiffReader::ReadRgbaWithAlpha(bool premultiplied) {
     BackingStore raster;
-    const bool ok = PrepareRawTileBuffer() && raster.Allocate(PixelBytes(width_, height_, 32)) &&
-                    TIFFReadRGBAImage(tif_.get(), width_, height_,
-                                      reinterpret_cast<uint32_t*>(raster.data()), 0) != 0;
-    if (!ok) return false;
+    if (!ReadRgbaRaster(raster)) return false;
     const auto* pixels = reinterpret_cast<const uint32_t*>(raster.data());
     for (std::uint32_t y = 0; y < height_; ++y) {  // the raster's rows run bottom to top
         const uint32_t* in = pixels + std::size_t{height_ - 1 - y} * width_;

@@ -78,12 +78,16 @@ bool TiffReader::ReadRows() {
     return errors_.count == errorsBefore;
 }
 
+// The whole picture through libtiff's RGBA interface, rows bottom to top.
+bool TiffReader::ReadRgbaRaster(BackingStore& raster) {
+    return PrepareRawTileBuffer() && raster.Allocate(PixelBytes(width_, height_, 32)) &&
+           TIFFReadRGBAImage(tif_.get(), width_, height_,
+                             reinterpret_cast<uint32_t*>(raster.data()), 0) != 0;
+}
+
 bool TiffReader::ReadRgba() {
     BackingStore raster;
-    const bool ok = PrepareRawTileBuffer() && raster.Allocate(PixelBytes(width_, height_, 32)) &&
-                    TIFFReadRGBAImage(tif_.get(), width_, height_,
-                                      reinterpret_cast<uint32_t*>(raster.data()), 0) != 0;
-    if (!ok) return false;
+    if (!ReadRgbaRaster(raster)) return false;
     const auto* pixels = reinterpret_cast<const uint32_t*>(raster.data());
     // The raster's rows run bottom to top; alpha is dropped without blending.
     for (std::uint32_t y = 0; y < height_; ++y) {

@@ -39,6 +39,7 @@ class TiffReader : public ImageReader {
     bool PrepareRawTileBuffer();
     bool RowsReadable(std::uint16_t samplesPerPixel);
     bool ReadRows();
+    bool ReadRgbaRaster(BackingStore& raster);
     bool ReadRgba();
     // Transparency kept (tiff_alpha.cpp): the file's kind of alpha sample (0 for none), and the
     // decode of a file that has one.
