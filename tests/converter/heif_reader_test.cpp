@@ -154,6 +154,149 @@ TEST(HeifReaderTest, AnItemLargerThanThePictureIsRefused) {
     EXPECT_EQ(DecodeWideFile(dir / "wide-alpha.heic", picture), ConvertUnreadable);
 }
 
+void Put(test::Bytes& out, std::uint32_t value, int bytes) {
+    for (int b = bytes - 1; b >= 0; --b) out.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
+}
+
+test::Bytes IsoBox(const char* type, const test::Bytes& payload, int version = -1) {
+    test::Bytes box;
+    Put(box, static_cast<std::uint32_t>(payload.size() + (version < 0 ? 8 : 12)), 4);
+    box.insert(box.end(), type, type + 4);
+    if (version >= 0) Put(box, static_cast<std::uint32_t>(version) << 24, 4);
+    box.insert(box.end(), payload.begin(), payload.end());
+    return box;
+}
+
+test::Bytes Joined(std::initializer_list<test::Bytes> parts) {
+    test::Bytes all;
+    for (const test::Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The box of the given type inside a file, header included (the first found by its name).
+test::Bytes FoundBox(const test::Bytes& file, const char* type) {
+    for (std::size_t i = 4; i + 4 <= file.size(); ++i) {
+        if (std::memcmp(file.data() + i, type, 4) != 0) continue;
+        const std::size_t size = (std::size_t{file[i - 4]} << 24) | (file[i - 3] << 16) |
+                                 (file[i - 2] << 8) | file[i - 1];
+        if (size >= 8 && i - 4 + size <= file.size()) {
+            return test::Bytes(file.begin() + static_cast<std::ptrdiff_t>(i - 4),
+                               file.begin() + static_cast<std::ptrdiff_t>(i - 4 + size));
+        }
+    }
+    return {};
+}
+
+// A HEIC whose primary picture is a grid of one row of two tiles, both the coded picture of
+// `tile` (a one-picture HEIC of tileSide x tileSide without tags, as libheif writes it), on a
+// canvas of the given size. The grid's description lies in the idat box or in the mdat box.
+test::Bytes HeifGridOfTwo(const test::Bytes& tile, int tileSide, std::uint16_t canvasWidth,
+                          std::uint16_t canvasHeight, bool inIdat) {
+    const test::Bytes hvcc = FoundBox(tile, "hvcC");
+    const test::Bytes mdat = FoundBox(tile, "mdat");
+    if (hvcc.empty() || mdat.size() <= 8) return {};
+    const test::Bytes coded(mdat.begin() + 8, mdat.end());
+    test::Bytes grid = {0, 0, 0, 1};  // version, flags, one row, two columns
+    Put(grid, canvasWidth, 2);
+    Put(grid, canvasHeight, 2);
+    const auto infe = [](std::uint16_t id, const char* type) {
+        test::Bytes entry;
+        Put(entry, id, 2);
+        Put(entry, 0, 2);
+        entry.insert(entry.end(), type, type + 4);
+        entry.push_back(0);
+        return IsoBox("infe", entry, 2);
+    };
+    const auto ispe = [](std::uint32_t width, std::uint32_t height) {
+        test::Bytes extent;
+        Put(extent, width, 4);
+        Put(extent, height, 4);
+        return IsoBox("ispe", extent, 0);
+    };
+    const test::Bytes ftyp = IsoBox("ftyp", test::Bytes{'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i',
+                                                        'f', '1', 'h', 'e', 'i', 'c'});
+    const auto meta = [&](std::uint32_t mdatData) {
+        test::Bytes hdlr(4, 0);
+        hdlr.insert(hdlr.end(), {'p', 'i', 'c', 't'});
+        hdlr.resize(hdlr.size() + 13, 0);
+        test::Bytes pitm;
+        Put(pitm, 3, 2);
+        test::Bytes iinf;
+        Put(iinf, 3, 2);
+        iinf = Joined({iinf, infe(1, "hvc1"), infe(2, "hvc1"), infe(3, "grid")});
+        test::Bytes iloc = {0x44, 0x00};  // 4-byte offsets and lengths, no base offset
+        Put(iloc, 3, 2);
+        const auto place = [&](std::uint16_t id, int method, std::uint32_t at, std::size_t size) {
+            Put(iloc, id, 2);
+            Put(iloc, static_cast<std::uint32_t>(method), 2);
+            Put(iloc, 0, 2);
+            Put(iloc, 1, 2);
+            Put(iloc, at, 4);
+            Put(iloc, static_cast<std::uint32_t>(size), 4);
+        };
+        place(1, 0, mdatData, coded.size());
+        place(2, 0, mdatData, coded.size());
+        place(3, inIdat ? 1 : 0, inIdat ? 0 : mdatData + static_cast<std::uint32_t>(coded.size()),
+              grid.size());
+        const test::Bytes ipco = IsoBox("ipco", Joined({hvcc,
+                                                        ispe(static_cast<std::uint32_t>(tileSide),
+                                                             static_cast<std::uint32_t>(tileSide)),
+                                                        ispe(canvasWidth, canvasHeight)}));
+        test::Bytes ipma;
+        Put(ipma, 3, 4);
+        ipma.insert(ipma.end(), {0, 1, 2, 0x81, 0x02, 0, 2, 2, 0x81, 0x02, 0, 3, 1, 0x03});
+        test::Bytes dimg;
+        Put(dimg, 3, 2);
+        Put(dimg, 2, 2);
+        Put(dimg, 1, 2);
+        Put(dimg, 2, 2);
+        return IsoBox("meta",
+                      Joined({IsoBox("hdlr", hdlr, 0), IsoBox("pitm", pitm, 0),
+                              IsoBox("iinf", iinf, 0), IsoBox("iloc", iloc, 1),
+                              IsoBox("iprp", Joined({ipco, IsoBox("ipma", ipma, 0)})),
+                              IsoBox("iref", IsoBox("dimg", dimg), 0),
+                              inIdat ? IsoBox("idat", grid) : test::Bytes{}}),
+                      0);
+    };
+    // The meta box's size does not depend on the offsets within it.
+    const std::uint32_t mdatData = static_cast<std::uint32_t>(ftyp.size() + meta(0).size() + 8);
+    return Joined({ftyp, meta(mdatData), IsoBox("mdat", inIdat ? coded : Joined({coded, grid}))});
+}
+
+// A grid is built on the canvas its description asks for, wherever the description lies (the
+// reader reads it to hold it to the limits); the header probe reports that canvas.
+TEST(HeifReaderTest, GridsDecodeOnTheirCanvas) {
+    test::HeifSpec spec;
+    spec.width = 64;
+    spec.height = 64;
+    spec.samples = test::PatternSamples(spec.width, spec.height, 8, false);
+    const test::Bytes tile = test::EncodeHeif(spec);
+    test::TempDir dir;
+    test::WriteBytes(dir / "tile.heic", tile);
+    Picture alone;
+    ASSERT_EQ(DecodeWideFile(dir / "tile.heic", alone), ConvertOk);
+    for (const bool inIdat : {true, false}) {
+        SCOPED_TRACE(inIdat ? "description in idat" : "description in mdat");
+        const test::Bytes file = HeifGridOfTwo(tile, 64, 128, 64, inIdat);
+        ASSERT_FALSE(file.empty());
+        test::WriteBytes(dir / "grid.heic", file);
+        Picture picture;
+        ASSERT_EQ(DecodeWideFile(dir / "grid.heic", picture), ConvertOk);
+        ASSERT_EQ(picture.image.width(), 128);
+        ASSERT_EQ(picture.image.height(), 64);
+        for (int y = 0; y < 64; ++y) {
+            const std::uint8_t* row = picture.image.Row(y);
+            ASSERT_EQ(std::memcmp(row, alone.image.Row(y), 64 * 3), 0) << "left tile, row " << y;
+            ASSERT_EQ(std::memcmp(row + 64 * 3, alone.image.Row(y), 64 * 3), 0)
+                << "right tile, row " << y;
+        }
+        const std::optional<PictureSize> size = ReadPictureSize(dir / "grid.heic");
+        ASSERT_TRUE(size.has_value());
+        EXPECT_EQ(size->width, 128u);
+        EXPECT_EQ(size->height, 64u);
+    }
+}
+
 // Broken files are refused, and a picture whose header claims more than the pixel limit is refused
 // before it is decoded.
 TEST(HeifReaderTest, RefusesBrokenAndHugeFiles) {

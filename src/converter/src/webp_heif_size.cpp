@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "readers/heif_signature.h"
@@ -88,8 +89,155 @@ std::optional<std::vector<std::uint8_t>> MetaPayload(std::FILE* file) {
     return std::nullopt;
 }
 
-// The extents of the "ispe" properties of a meta box's payload, or nothing when it has none.
-std::optional<HeifExtents> IspeExtents(const std::vector<std::uint8_t>& meta) {
+// Reads `count` bytes of the file at `offset`; false when they are not all there.
+using ReadFileBytes =
+    std::function<bool(std::uint64_t offset, std::uint8_t* out, std::size_t count)>;
+
+// Big-endian numbers of 1 to 8 bytes taken in turn from bytes [at, end) of a buffer.
+struct Cursor {
+    const std::uint8_t* bytes;
+    std::uint64_t at;
+    std::uint64_t end;
+
+    bool Take(unsigned size, std::uint64_t& value) {
+        if (size > 8 || end - at < size) return false;
+        value = 0;
+        for (unsigned i = 0; i < size; ++i) value = (value << 8) | bytes[at++];
+        return true;
+    }
+    bool Skip(unsigned size) {
+        std::uint64_t ignored = 0;
+        return Take(size, ignored);
+    }
+};
+
+constexpr std::uint64_t FourCc(const char (&code)[5]) {
+    return (std::uint64_t{static_cast<std::uint8_t>(code[0])} << 24) |
+           (std::uint64_t{static_cast<std::uint8_t>(code[1])} << 16) |
+           (std::uint64_t{static_cast<std::uint8_t>(code[2])} << 8) |
+           static_cast<std::uint8_t>(code[3]);
+}
+
+// An item that a decoder builds on a canvas of its own size: a grid of tiles or an overlay.
+struct CanvasItem {
+    std::uint64_t id = 0;
+    bool overlay = false;
+};
+
+// The grid and overlay items that the "iinf" box lists; nothing when an entry cannot be read.
+std::optional<std::vector<CanvasItem>> CanvasItems(const std::vector<std::uint8_t>& meta,
+                                                   const Box& iinf) {
+    Cursor head{meta.data(), iinf.payload, iinf.end};
+    std::uint64_t version = 0;
+    if (!head.Take(1, version) || !head.Skip(3) || !head.Skip(version == 0 ? 2 : 4)) {
+        return std::nullopt;
+    }
+    std::vector<CanvasItem> items;
+    for (std::uint64_t at = head.at; at < iinf.end;) {
+        const std::optional<Box> box = BoxAt(meta.data(), at, iinf.end);
+        if (!box) return std::nullopt;
+        at = box->end;
+        if (std::memcmp(box->type, "infe", 4) != 0) continue;
+        Cursor entry{meta.data(), box->payload, box->end};
+        std::uint64_t entryVersion = 0;
+        std::uint64_t id = 0;
+        std::uint64_t type = 0;
+        if (!entry.Take(1, entryVersion) || !entry.Skip(3)) return std::nullopt;
+        if (entryVersion < 2) continue;  // the old entries name no item type
+        if (!entry.Take(entryVersion == 2 ? 2 : 4, id) || !entry.Skip(2) || !entry.Take(4, type)) {
+            return std::nullopt;
+        }
+        if (type == FourCc("grid") || type == FourCc("iovl")) {
+            items.push_back({id, type == FourCc("iovl")});
+        }
+    }
+    return items;
+}
+
+// Up to `want` bytes from the start of item `id`'s data as the "iloc" box places it: in the file
+// (construction method 0) or in the "idat" box (method 1). The number of bytes read, or nothing
+// when the item is not placed or its data is not all there.
+std::optional<std::size_t> ItemHead(const std::vector<std::uint8_t>& meta, const Box& iloc,
+                                    const std::optional<Box>& idat, const ReadFileBytes& read,
+                                    std::uint64_t id, std::uint8_t* out, std::size_t want) {
+    Cursor c{meta.data(), iloc.payload, iloc.end};
+    std::uint64_t version = 0;
+    std::uint64_t sizes = 0;
+    std::uint64_t moreSizes = 0;
+    std::uint64_t count = 0;
+    if (!c.Take(1, version) || !c.Skip(3) || !c.Take(1, sizes) || !c.Take(1, moreSizes) ||
+        !c.Take(version < 2 ? 2 : 4, count)) {
+        return std::nullopt;
+    }
+    const unsigned offsetSize = static_cast<unsigned>(sizes >> 4);
+    const unsigned lengthSize = static_cast<unsigned>(sizes & 15);
+    const unsigned baseSize = static_cast<unsigned>(moreSizes >> 4);
+    const unsigned indexSize = version == 0 ? 0 : static_cast<unsigned>(moreSizes & 15);
+    for (std::uint64_t item = 0; item < count; ++item) {
+        std::uint64_t itemId = 0;
+        std::uint64_t method = 0;
+        std::uint64_t base = 0;
+        std::uint64_t extents = 0;
+        if (!c.Take(version < 2 ? 2 : 4, itemId) || (version > 0 && !c.Take(2, method)) ||
+            !c.Skip(2) || !c.Take(baseSize, base) || !c.Take(2, extents)) {
+            return std::nullopt;
+        }
+        method &= 15;
+        std::size_t got = 0;
+        for (std::uint64_t e = 0; e < extents; ++e) {
+            std::uint64_t offset = 0;
+            std::uint64_t length = 0;
+            if (!c.Skip(indexSize) || !c.Take(offsetSize, offset) || !c.Take(lengthSize, length)) {
+                return std::nullopt;
+            }
+            if (itemId != id || got == want) continue;
+            if (offset > UINT64_MAX - base) return std::nullopt;
+            offset += base;
+            // A length of 0 runs to the end of the file (or of the idat box).
+            const std::size_t take = static_cast<std::size_t>(
+                length == 0 ? want - got : std::min<std::uint64_t>(length, want - got));
+            if (method == 0) {
+                if (!read(offset, out + got, take)) return std::nullopt;
+            } else if (method == 1 && idat && offset <= idat->end - idat->payload &&
+                       take <= idat->end - idat->payload - offset) {
+                std::memcpy(out + got, meta.data() + idat->payload + offset, take);
+            } else {
+                return std::nullopt;
+            }
+            got += take;
+        }
+        if (itemId == id) return got;
+    }
+    return std::nullopt;
+}
+
+// The size of the canvas that a grid or overlay item's data asks for.
+std::optional<PictureSize> CanvasSize(const std::uint8_t* data, std::size_t size, bool overlay) {
+    Cursor c{data, 0, size};
+    std::uint64_t flags = 0;
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    // version and flags, then the grid's rows and columns or the overlay's four fill values
+    if (!c.Skip(1) || !c.Take(1, flags) || !c.Skip(overlay ? 8 : 2)) return std::nullopt;
+    const unsigned side = (flags & 1) != 0 ? 4 : 2;
+    if (!c.Take(side, width) || !c.Take(side, height)) return std::nullopt;
+    return PictureSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+}
+
+void Include(HeifExtents& extents, const PictureSize& extent) {
+    if (std::uint64_t{extent.width} * extent.height >
+        std::uint64_t{extents.largest.width} * extents.largest.height) {
+        extents.largest = extent;
+    }
+    extents.widest = std::max(extents.widest, extent.width);
+    extents.tallest = std::max(extents.tallest, extent.height);
+}
+
+// The sizes a meta box's payload claims: each "ispe" property, and the canvas of each grid and
+// overlay item (read through `read` when it lies outside the meta box). Nothing when it claims no
+// size, or when a grid or overlay's size cannot be read.
+std::optional<HeifExtents> ClaimedExtents(const std::vector<std::uint8_t>& meta,
+                                          const ReadFileBytes& read) {
     if (meta.size() < 4) return std::nullopt;
     const std::uint64_t end = meta.size();
     const std::optional<Box> iprp = Child(meta, 4, end, "iprp");  // after version and flags
@@ -102,17 +250,30 @@ std::optional<HeifExtents> IspeExtents(const std::vector<std::uint8_t>& meta) {
         if (!box) break;
         if (std::memcmp(box->type, "ispe", 4) == 0 && box->end - box->payload >= 12) {
             const std::uint8_t* p = meta.data() + box->payload + 4;  // after version and flags
-            const PictureSize extent{Be32(p), Be32(p + 4)};
-            if (std::uint64_t{extent.width} * extent.height >
-                std::uint64_t{extents.largest.width} * extents.largest.height) {
-                extents.largest = extent;
-            }
-            extents.widest = std::max(extents.widest, extent.width);
-            extents.tallest = std::max(extents.tallest, extent.height);
+            Include(extents, PictureSize{Be32(p), Be32(p + 4)});
         }
         at = box->end;
     }
     if (extents.largest.width == 0 || extents.largest.height == 0) return std::nullopt;
+    // A decoder takes a grid or overlay's canvas at the size its data asks for, whatever its ispe
+    // says.
+    const std::optional<Box> iinf = Child(meta, 4, end, "iinf");
+    if (!iinf) return extents;
+    const std::optional<std::vector<CanvasItem>> canvases = CanvasItems(meta, *iinf);
+    if (!canvases) return std::nullopt;
+    if (canvases->empty()) return extents;
+    const std::optional<Box> iloc = Child(meta, 4, end, "iloc");
+    if (!iloc) return std::nullopt;
+    const std::optional<Box> idat = Child(meta, 4, end, "idat");
+    for (const CanvasItem& item : *canvases) {
+        std::uint8_t data[18];
+        const std::optional<std::size_t> got =
+            ItemHead(meta, *iloc, idat, read, item.id, data, sizeof data);
+        const std::optional<PictureSize> canvas =
+            got ? CanvasSize(data, *got, item.overlay) : std::nullopt;
+        if (!canvas) return std::nullopt;
+        Include(extents, *canvas);
+    }
     return extents;
 }
 
@@ -138,7 +299,14 @@ std::optional<HeifExtents> HeifItemExtents(const std::uint8_t* file, std::size_t
         const std::optional<Box> box = BoxAt(file, at, size);
         if (!box) return std::nullopt;
         if (std::memcmp(box->type, "meta", 4) == 0) {
-            return IspeExtents(std::vector<std::uint8_t>(file + box->payload, file + box->end));
+            const ReadFileBytes read = [&](std::uint64_t offset, std::uint8_t* out,
+                                           std::size_t count) {
+                if (offset > size || count > size - offset) return false;
+                std::memcpy(out, file + offset, count);
+                return true;
+            };
+            return ClaimedExtents(std::vector<std::uint8_t>(file + box->payload, file + box->end),
+                                  read);
         }
         at = box->end;
     }
@@ -149,7 +317,11 @@ std::optional<PictureSize> HeifSize(std::FILE* file, const std::uint8_t* head, s
     if (!IsHeifFileType(head, size)) return std::nullopt;
     const std::optional<std::vector<std::uint8_t>> meta = MetaPayload(file);
     if (!meta) return std::nullopt;
-    const std::optional<HeifExtents> extents = IspeExtents(*meta);
+    const ReadFileBytes read = [&](std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+        return offset <= static_cast<std::uint64_t>(LLONG_MAX) &&
+               ReadAt(file, static_cast<long long>(offset), out, count);
+    };
+    const std::optional<HeifExtents> extents = ClaimedExtents(*meta, read);
     if (!extents) return std::nullopt;
     return extents->largest;
 }

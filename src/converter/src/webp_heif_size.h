@@ -14,8 +14,9 @@ namespace varnel {
 // bitstream, from the first 30 bytes of the file. Nothing for other files or other first chunks.
 std::optional<PictureSize> WebpSize(const std::uint8_t* head, std::size_t size);
 
-// The image spatial extents ("ispe") that the items of a HEIF file claim: the largest by area, and
-// the widest and tallest of all.
+// The sizes that the items of a HEIF file claim (their image spatial extents, "ispe", and the
+// canvases that grid and overlay items ask for): the largest by area, and the widest and tallest
+// of all.
 struct HeifExtents {
     PictureSize largest;
     std::uint32_t widest = 0;
@@ -23,12 +24,13 @@ struct HeifExtents {
 };
 
 // The extents claimed in the "meta" box of a HEIF or AVIF file held in memory; nothing when its
-// boxes cannot be walked or it claims none.
+// boxes cannot be walked, it claims none, or a grid or overlay's canvas cannot be read.
 std::optional<HeifExtents> HeifItemExtents(const std::uint8_t* file, std::size_t size);
 
-// HEIF and AVIF (brands as the reader takes them): the largest "ispe" (image spatial extent)
-// property of the file's "meta" box, which is the primary picture's (a grid's tiles and the
-// thumbnails are smaller). Reads the top-level box headers and the meta box alone.
+// HEIF and AVIF (brands as the reader takes them): the largest size claimed in the file's "meta"
+// box, by an "ispe" (image spatial extent) property or a grid or overlay's canvas, which is the
+// primary picture's (a grid's tiles and the thumbnails are smaller). Reads the top-level box
+// headers, the meta box and the first bytes of each grid or overlay's data.
 std::optional<PictureSize> HeifSize(std::FILE* file, const std::uint8_t* head, std::size_t size);
 
 }  // namespace varnel

@@ -111,11 +111,14 @@ bool HeifReader::DecodeBytes() {
         return false;
     }
     // The pictures it is built from (a grid's tiles, the alpha plane), and a grid or overlay's own
-    // canvas, are decoded at the sizes they claim; no side of any may exceed the largest side of
-    // the checked size by more than kCodecPadding.
+    // canvas, are decoded at the sizes they claim: none may exceed the pixel limit, nor any side
+    // the largest side of the checked size by more than kCodecPadding.
     const long long side = LargestSide(primary) + kCodecPadding;
     const std::optional<HeifExtents> items = HeifItemExtents(bytes_.data(), bytes_.size());
-    if (!items || items->widest > side || items->tallest > side) return false;
+    if (!items || items->widest > side || items->tallest > side ||
+        PixelBytes(items->largest.width, items->largest.height, 32) == 0) {
+        return false;
+    }
     heif_context_set_maximum_image_size_limit(
         context.get(), static_cast<int>(std::min<long long>(side, kMaxHeifSide)));
     const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
