@@ -5,6 +5,7 @@
 
 #include "../tests/converter/exif_fixtures.h"
 #include "../tests/converter/fixtures.h"
+#include "../tests/converter/tag_fixtures.h"
 #include "../tests/converter/webp_heif_fixtures.h"
 #include "../tests/converter/wide_fixtures.h"
 #include "writers/jpeg_writer.h"
@@ -132,6 +133,37 @@ void WebpHeifSeeds(const fs::path& dir) {
     Seed(dir, "wide_heif", "alpha.avif", test::EncodeHeif(spec));
 }
 
+// JPEG for the wider reader: CMYK with and without Adobe's marker, YCCK, and RGB with EXIF, XMP
+// and an ICC profile in two pieces.
+void SeedWideJpeg(const fs::path& dir) {
+    test::JpegFixture jpeg;
+    jpeg.width = 9;
+    jpeg.height = 5;
+    jpeg.quality = 90;
+    for (int i = 0; i < 9 * 5 * 4; ++i) jpeg.samples.push_back(static_cast<std::uint8_t>(i * 13));
+    jpeg.colours = test::JpegColours::Cmyk;
+    Seed(dir, "wide_jpeg", "cmyk.jpg", test::EncodeJpeg(jpeg));
+    jpeg.adobe = true;
+    Seed(dir, "wide_jpeg", "cmyk-adobe.jpg", test::EncodeJpeg(jpeg));
+    jpeg.colours = test::JpegColours::Ycck;
+    Seed(dir, "wide_jpeg", "ycck.jpg", test::EncodeJpeg(jpeg));
+    jpeg = {};
+    jpeg.width = 9;
+    jpeg.height = 5;
+    jpeg.samples = test::PatternRgb(9, 5);
+    const Bytes profile = test::SrgbProfile("seed");
+    const std::size_t half = profile.size() / 2;
+    jpeg.markers = {
+        test::ExifMarker(test::BuildExif({.model = "Seed", .orientation = 6})),
+        test::XmpMarker("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>"),
+        test::IccMarker(Bytes(profile.begin(), profile.begin() + static_cast<std::ptrdiff_t>(half)),
+                        1, 2),
+        test::IccMarker(Bytes(profile.begin() + static_cast<std::ptrdiff_t>(half), profile.end()),
+                        2, 2),
+    };
+    Seed(dir, "wide_jpeg", "tags.jpg", test::EncodeJpeg(jpeg));
+}
+
 Bytes Written(const fs::path& dir, const RasterImage& image, bool tiff, bool grey) {
     const std::string path = (dir / "written.tmp").string();
     if (tiff) {
@@ -191,6 +223,7 @@ int main(int argc, char** argv) {
     Bytes pcd(2304);
     for (std::size_t i = 0; i < pcd.size(); ++i) pcd[i] = static_cast<std::uint8_t>(i * 7);
     Seed(dir, "photocd", "rows.bin", pcd);
+    SeedWideJpeg(dir);
     SeedWideBmp(dir);
     SeedWideGif(dir);
     SeedWidePng(dir);
