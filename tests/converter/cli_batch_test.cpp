@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,6 +158,40 @@ TEST(CliBatchTest, ABatchOnTheCallingThreadGivesBackWhatItKept) {
         },
         [](std::size_t, int result) { EXPECT_EQ(result, 1); });
     EXPECT_LT(ResidentBytes() - before, static_cast<long long>(kBlock / 2));
+}
+
+// While a MapLargeBlocks lives, on this thread or another, a block of several MiB that the heap
+// cannot serve from free space is mapped on its own (and so given back as soon as it is freed);
+// after the last one, with the kept limits, the heap grows for it. Run in a fresh process, whose
+// heap holds no free space of earlier tests.
+TEST(CliBatchTest, LargeBlocksAreMappedOnlyWhileAMapLargeBlocksLives) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators map blocks by their own rules";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto check = [] {
+        KeepFreedMemoryForReuse();
+        std::atomic<char*> seen{nullptr};
+        const auto mapped = [&] {
+            const std::size_t before = ::mallinfo2().hblkhd;
+            std::unique_ptr<char[]> block(new char[8u << 20]);
+            seen.store(block.get());  // the block escapes, so it is really allocated
+            return ::mallinfo2().hblkhd > before;
+        };
+        int wrong = 0;
+        {
+            const MapLargeBlocks outer;
+            wrong += mapped() ? 0 : 1;
+            std::thread([&] {
+                const MapLargeBlocks inner;
+                wrong += mapped() ? 0 : 2;
+            }).join();
+            wrong += mapped() ? 0 : 4;  // the outer one still lives
+        }
+        wrong += mapped() ? 8 : 0;
+        std::exit(wrong);
+    };
+    EXPECT_EXIT(check(), testing::ExitedWithCode(0), "");
 }
 
 // Runs varnel-convert in folder with the arguments; returns its exit code and fills output.

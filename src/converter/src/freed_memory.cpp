@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <mutex>
+
 namespace varnel {
 namespace {
 
@@ -12,13 +14,40 @@ namespace {
 constexpr int kHeapBlockLimit = 32 * 1024 * 1024;
 constexpr int kKeptTop = 2 * kHeapBlockLimit;
 
+// The limit while a MapLargeBlocks lives.
+constexpr int kMappedBlockLimit = 4 * 1024 * 1024;
+
+// Whether the limits above are set, and how many MapLargeBlocks live; guarded by Lock().
+bool keeping = false;
+int mapping = 0;
+
+std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+}
+
 }  // namespace
 
 void KeepFreedMemoryForReuse() {
     // Both are set together: either one alone turns off the library's own adjustment of the
     // other and leaves it at its small default, which is worse than setting neither.
-    ::mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);
+    const std::lock_guard<std::mutex> hold(Lock());
+    ::mallopt(M_MMAP_THRESHOLD, mapping > 0 ? kMappedBlockLimit : kHeapBlockLimit);
     ::mallopt(M_TRIM_THRESHOLD, kKeptTop);
+    keeping = true;
+}
+
+MapLargeBlocks::MapLargeBlocks() {
+    const std::lock_guard<std::mutex> hold(Lock());
+    if (!keeping) return;
+    lowered_ = true;
+    if (mapping++ == 0) ::mallopt(M_MMAP_THRESHOLD, kMappedBlockLimit);
+}
+
+MapLargeBlocks::~MapLargeBlocks() {
+    if (!lowered_) return;
+    const std::lock_guard<std::mutex> hold(Lock());
+    if (--mapping == 0) ::mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);
 }
 
 void ReturnFreedMemory() {

@@ -17,6 +17,23 @@ namespace varnel {
 // window held 334 MB after one page of photographs, against 70 MB with the library's defaults).
 void KeepFreedMemoryForReuse();
 
+// While one lives, blocks of 4 MiB and more are mapped on their own again, and so given back to
+// the kernel as soon as they are freed, if KeepFreedMemoryForReuse has been called (otherwise it
+// does nothing). For a decoder whose threads are started and ended for each picture (dav1d under
+// libheif): their heaps are not the ones the next large blocks come from, so what they free would
+// only add to the peak (an AVIF photograph of 4 MP took 72 MB, against 43 MB this way). Lives may
+// overlap, on any threads; the kept limit returns when the last one ends.
+class MapLargeBlocks {
+  public:
+    MapLargeBlocks();
+    ~MapLargeBlocks();
+    MapLargeBlocks(const MapLargeBlocks&) = delete;
+    MapLargeBlocks& operator=(const MapLargeBlocks&) = delete;
+
+  private:
+    bool lowered_ = false;
+};
+
 // Hands back to the kernel the pages the heaps hold free: all of the main heap's, and the free
 // blocks inside the other threads' heaps (the C library leaves each of those its top). Called
 // when a batch (RunBatchInOrder) or a page load ends, with the library's settings or these.

@@ -126,17 +126,23 @@ bool HeifReader::DecodeBytes() {
     const heif_chroma chroma =
         deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
              : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
-    heif_image* decoded = nullptr;
-    if (!Ok(heif_decode_image(primary, &decoded, heif_colorspace_RGB, chroma, nullptr))) {
-        return false;
-    }
-    const HeifPtr<heif_image> picture(decoded);
-    // HEVC's frames, freed by now, would otherwise stay in the decoder threads' heaps while the
-    // picture is copied and written (a third more memory at the peak). AV1's peak lies inside the
-    // decode, where handing them back only costs the next picture its page faults.
     const heif_brand brand =
         heif_main_brand(bytes_.data(), static_cast<int>(std::min<std::size_t>(bytes_.size(), 64)));
-    if (brand != heif_avif && brand != heif_avis) ReturnFreedMemory();
+    const bool av1 = brand == heif_avif || brand == heif_avis;
+    heif_image* decoded = nullptr;
+    {
+        // dav1d's threads end with the decode, and their heaps' freed frames would stay beside
+        // the picture: their large blocks go back to the kernel as they are freed.
+        std::optional<MapLargeBlocks> mapped;
+        if (av1) mapped.emplace();
+        if (!Ok(heif_decode_image(primary, &decoded, heif_colorspace_RGB, chroma, nullptr))) {
+            return false;
+        }
+    }
+    const HeifPtr<heif_image> picture(decoded);
+    // The decoders' other freed blocks would otherwise stay in their threads' heaps while the
+    // picture is copied and written (a third more memory at the peak).
+    ReturnFreedMemory();
     const int width = heif_image_get_width(decoded, heif_channel_interleaved);
     const int height = heif_image_get_height(decoded, heif_channel_interleaved);
     const int bits = heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved);
