@@ -33,7 +33,7 @@ class BufferRows : public varnel::RgbRows {
     std::vector<std::uint8_t> pixels_;
 };
 
-varnel::PictureSize FitInto(varnel::PictureSize full, int boxWidth, int boxHeight) {
+varnel::JpegSize FitInto(varnel::JpegSize full, int boxWidth, int boxHeight) {
     if (full.width <= boxWidth && full.height <= boxHeight) return full;
     const double scale = std::min(static_cast<double>(boxWidth) / full.width,
                                   static_cast<double>(boxHeight) / full.height);
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BufferRows rows;
     varnel::DecodeJpegScaled(
         data, size,
-        [preview](varnel::PictureSize full) {
+        [preview](varnel::JpegSize full) {
             return preview ? FitInto(full, 800, 600) : FitInto(full, 115, 115);
         },
         rows);

@@ -23,9 +23,9 @@ class ImageRows : public varnel::RgbRows {
 QImage DecodeJpegReduced(const QByteArray& bytes, const std::function<QSize(QSize)>& sizeFor,
                          bool* refused) {
     QSize target;
-    const auto wantedFor = [&](varnel::PictureSize full) {
+    const auto wantedFor = [&](varnel::JpegSize full) {
         target = sizeFor(QSize(full.width, full.height));
-        return varnel::PictureSize{target.width(), target.height()};
+        return varnel::JpegSize{target.width(), target.height()};
     };
     ImageRows rows;
     const varnel::JpegDecodeResult result =

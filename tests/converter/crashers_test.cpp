@@ -69,9 +69,9 @@ TEST(CrashersTest, EveryFileGivesACleanResult) {
             BufferRows rows;
             DecodeJpegScaled(
                 bytes.data(), bytes.size(),
-                [box](PictureSize full) {
-                    return PictureSize{std::max(1, std::min(full.width, box)),
-                                       std::max(1, std::min(full.height, box))};
+                [box](JpegSize full) {
+                    return JpegSize{std::max(1, std::min(full.width, box)),
+                                    std::max(1, std::min(full.height, box))};
                 },
                 rows);
         }
@@ -112,8 +112,8 @@ TEST(CrashersTest, ThumbnailsRefuseProgressivePicturesBeyondTheirMemory) {
             BufferRows rows;
             EXPECT_EQ(DecodeJpegScaled(
                           bytes.data(), bytes.size(),
-                          [box](PictureSize) {
-                              return PictureSize{box, box / 2};
+                          [box](JpegSize) {
+                              return JpegSize{box, box / 2};
                           },
                           rows),
                       JpegDecodeResult::Refused)

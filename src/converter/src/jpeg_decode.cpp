@@ -4,7 +4,7 @@
 
 namespace varnel {
 JpegDecodeResult DecodeJpegScaled(const std::uint8_t* data, std::size_t size,
-                                  const std::function<PictureSize(PictureSize)>& wantedFor,
+                                  const std::function<JpegSize(JpegSize)>& wantedFor,
                                   RgbRows& out) {
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return JpegDecodeResult::NotRead;
     JpegDecoder decoder;
@@ -12,9 +12,9 @@ JpegDecodeResult DecodeJpegScaled(const std::uint8_t* data, std::size_t size,
         return decoder.overLimit() ? JpegDecodeResult::Refused : JpegDecodeResult::NotRead;
     };
     if (!decoder.ReadHeader(data, size)) return failed();
-    const PictureSize full{static_cast<int>(decoder.info().image_width),
-                           static_cast<int>(decoder.info().image_height)};
-    const PictureSize wanted = wantedFor(full);
+    const JpegSize full{static_cast<int>(decoder.info().image_width),
+                        static_cast<int>(decoder.info().image_height)};
+    const JpegSize wanted = wantedFor(full);
     if (wanted.width < 1 || wanted.height < 1) return JpegDecodeResult::NotRead;
     decoder.LimitWorkMemory(kMaxScaledDecodeMemory);
     if (!decoder.Start(JpegScaleCovering(full.width, full.height, wanted.width, wanted.height),

@@ -12,7 +12,8 @@
 
 namespace varnel {
 
-struct PictureSize {
+// A JPEG picture's size, in full or as wanted from a reduced decode.
+struct JpegSize {
     int width = 0;
     int height = 0;
 };
@@ -41,7 +42,6 @@ enum class JpegDecodeResult {
 // scans alone, which is all that scale uses. Grey pictures come out as RGB. An empty wanted size
 // or a failed allocation gives NotRead.
 JpegDecodeResult DecodeJpegScaled(const std::uint8_t* data, std::size_t size,
-                                  const std::function<PictureSize(PictureSize)>& wantedFor,
-                                  RgbRows& out);
+                                  const std::function<JpegSize(JpegSize)>& wantedFor, RgbRows& out);
 
 }  // namespace varnel
