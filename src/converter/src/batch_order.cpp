@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <utility>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -32,7 +33,9 @@ std::vector<std::string> FileKeys(const std::string& path) {
     keys.push_back(core::JoinPath(resolved ? resolved.get() : folder, core::FileNameOf(path)));
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
-        keys.push_back("#" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+        std::string key = "#";
+        key.append(std::to_string(st.st_dev)).append(":").append(std::to_string(st.st_ino));
+        keys.push_back(std::move(key));
     }
     return keys;
 }

@@ -35,7 +35,9 @@ std::string TemporaryName(const std::string& base, const std::string& tag) {
            (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) {
         --keep;  // base[keep] continues a character: cut before that character
     }
-    return "." + base.substr(0, keep) + tag;
+    std::string name = ".";
+    name.append(base, 0, keep).append(tag);
+    return name;
 }
 
 // An existing target must be a regular file that somebody may write and that we may write.
@@ -70,9 +72,10 @@ bool TargetFile::Create(const std::string& target) {
     const std::string folder = core::FolderOf(target);
     const std::string base = core::FileNameOf(target);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        const std::string tag = "." + std::to_string(::getpid()) + "-" +
-                                std::to_string(temporaryCounter.fetch_add(1)) + ".tmp";
-        temporary_ = folder + "/" + TemporaryName(base, tag);
+        std::string tag = ".";
+        tag.append(std::to_string(::getpid())).append("-");
+        tag.append(std::to_string(temporaryCounter.fetch_add(1))).append(".tmp");
+        temporary_ = core::JoinPath(folder, TemporaryName(base, tag));
         fd_ = files_->CreateNew(temporary_, 0666);
         if (fd_ < 0 && errno != EEXIST) break;
     }
