@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <cstdio>
 #include <memory>
 
@@ -163,21 +165,24 @@ TEST(CliTest, ListsGiveOneNamePerLineOrPerNul) {
 TEST(CliTest, ExitStatusTellsAllDoneFromSomeFailedFromNothingDone) {
     struct Case {
         CliTally tally;
-        bool interrupted;
+        int stopSignal;
         int status;
     } cases[] = {
-        {{}, false, kExitAllDone},
-        {{.converted = 2}, false, kExitAllDone},
-        {{.skipped = 2}, false, kExitAllDone},
-        {{.converted = 2, .damaged = 1}, false, kExitDamaged},
-        {{.converted = 1, .failed = 1}, false, kExitSomeFailed},
-        {{.converted = 1, .damaged = 1, .failed = 1}, false, kExitSomeFailed},
-        {{.skipped = 1, .failed = 1}, false, kExitSomeFailed},
-        {{.failed = 3}, false, kExitNothingDone},
-        {{.converted = 1, .notStarted = 3}, true, kExitInterrupted},
+        {{}, 0, kExitAllDone},
+        {{.converted = 2}, 0, kExitAllDone},
+        {{.skipped = 2}, 0, kExitAllDone},
+        {{.converted = 2, .damaged = 1}, 0, kExitDamaged},
+        {{.converted = 1, .failed = 1}, 0, kExitSomeFailed},
+        {{.converted = 1, .damaged = 1, .failed = 1}, 0, kExitSomeFailed},
+        {{.skipped = 1, .failed = 1}, 0, kExitSomeFailed},
+        {{.failed = 3}, 0, kExitNothingDone},
+        {{.converted = 1, .notStarted = 3}, SIGINT, kExitInterrupted},
+        {{.converted = 1, .failed = 1, .notStarted = 3}, SIGTERM, 143},
+        {{.notStarted = 3}, SIGHUP, 129},
+        {{.converted = 1}, SIGPIPE, 141},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CliExitStatus(c.tally, c.interrupted), c.status) << CliSummary(c.tally, 0, false);
+        EXPECT_EQ(CliExitStatus(c.tally, c.stopSignal), c.status) << CliSummary(c.tally, 0, false);
     }
     EXPECT_EQ(kExitUsage, 2);
     EXPECT_EQ(kExitInterrupted, 130);

@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,8 @@
 #include "converter/freed_memory.h"
 #include "converter/picture_size.h"
 #include "converter/resize.h"
+#include "converter/temporary_files.h"
+#include "core/paths.h"
 
 namespace {
 
@@ -62,8 +66,27 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// A closed standard output (`| head` has read its lines) stops the run as SIGPIPE would, quietly.
 void PrintLine(const varnel::CliJob& job, const std::string& text) {
+    errno = 0;
     varnel::PrintCliLine(stdout, job, text);
+    if (std::ferror(stdout) && errno == EPIPE) varnel::NoteClosedOutput();
+}
+
+// The temporary files that killed runs left in the output folders, removed before this run
+// writes there.
+void RemoveStaleTemporaries(const std::vector<varnel::CliJob>& plan) {
+    std::set<std::string> folders;
+    for (const varnel::CliJob& job : plan) folders.insert(core::FolderOf(job.target));
+    for (const std::string& folder : folders) {
+        const std::size_t removed = varnel::RemoveStaleTemporaryFiles(folder);
+        if (removed > 0) {
+            std::fprintf(stderr,
+                         "varnel-convert: removed %zu temporary file%s that a killed run left in "
+                         "%s\n",
+                         removed, removed == 1 ? "" : "s", folder.empty() ? "." : folder.c_str());
+        }
+    }
 }
 
 }  // namespace
@@ -98,10 +121,11 @@ int main(int argc, char** argv) {
         const varnel::CliTally tally = varnel::DryRunCliJobs(options, plan, stdout);
         std::fprintf(stderr, "varnel-convert: %s\n",
                      varnel::CliSummary(tally, SecondsSince(start), true).c_str());
-        return varnel::CliExitStatus(tally, false);
+        return varnel::CliExitStatus(tally, 0);
     }
 
-    varnel::CatchInterrupt();
+    varnel::CatchStopSignals();
+    RemoveStaleTemporaries(plan);
     std::vector<std::pair<std::string, std::string>> jobs;
     for (const varnel::CliJob& job : plan) jobs.emplace_back(job.source, job.target);
     auto skips = [&](std::size_t i) { return options.skipExisting && Exists(jobs[i].second); };
@@ -166,5 +190,5 @@ int main(int argc, char** argv) {
     if (showProgress) std::fputs("\r\033[K", stderr);
     std::fprintf(stderr, "varnel-convert: %s\n",
                  varnel::CliSummary(tally, SecondsSince(start), false).c_str());
-    return varnel::CliExitStatus(tally, varnel::Interrupted());
+    return varnel::CliExitStatus(tally, varnel::StopSignal());
 }

@@ -123,7 +123,8 @@ const char* CliUsage() {
            "  --enlarge (also enlarge smaller pictures)\n"
            "         --keep-metadata (EXIF, XMP and ICC profile kept)  --auto-orient (turn upright"
            " by EXIF)  --to-srgb (convert from the ICC profile to sRGB)\n"
-           "         -j N (files converted at once, default: one per processor)\n"
+           "         -j N (files converted at once, default: the processors this process may use,"
+           " within its CPU quota)\n"
            "         --skip-existing (leave an output that exists alone)\n"
            "         --dry-run (tell what would be done, write nothing)\n"
            "         --files-from FILE (more sources, one a line; - reads standard input;"
@@ -135,7 +136,9 @@ const char* CliUsage() {
            "exit status: 0 all done (converted or skipped), 1 nothing done (every file failed),"
            " 2 command line\n"
            "  not understood, 3 some files failed, 4 all converted but some sources damaged,"
-           " 130 interrupted\n";
+           " 130 interrupted (Ctrl-C),\n"
+           "  128 + the signal when stopped by another: 129 SIGHUP, 141 SIGPIPE (output closed),"
+           " 143 SIGTERM\n";
 }
 
 std::string CliVersionText() {

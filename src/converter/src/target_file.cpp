@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 
 #include "converter/output_files.h"
 #include "core/paths.h"
+#include "temporary_names.h"
 
 namespace varnel {
 namespace {
@@ -18,8 +18,6 @@ namespace {
 // Bytes the calling thread may still write before ScopedWriteFailure makes writes fail; negative
 // means no limit.
 thread_local long long writeBudget = -1;
-
-std::atomic<unsigned> temporaryCounter{0};
 
 // Bytes gathered before they are written: few system calls for writers that hand over small
 // pieces (rows, strips, compressed blocks).
@@ -72,11 +70,11 @@ bool TargetFile::Create(const std::string& target) {
     const std::string folder = core::FolderOf(target);
     const std::string base = core::FileNameOf(target);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        std::string tag = ".";
-        tag.append(std::to_string(::getpid())).append("-");
-        tag.append(std::to_string(temporaryCounter.fetch_add(1))).append(".tmp");
-        temporary_ = core::JoinPath(folder, TemporaryName(base, tag));
+        temporary_ = core::JoinPath(folder, TemporaryName(base, NextTemporaryTag()));
+        // Known before it exists, so that a process ending on a signal can take it away.
+        AddLiveTemporaryFile(temporary_);
         fd_ = files_->CreateNew(temporary_, 0666);
+        if (fd_ < 0) ForgetLiveTemporaryFile(temporary_);
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {
@@ -166,6 +164,7 @@ bool TargetFile::Commit() {
         Discard();
         return false;
     }
+    ForgetLiveTemporaryFile(temporary_);
     temporary_.clear();
     synced_ = replaces;
     return true;
@@ -174,7 +173,10 @@ bool TargetFile::Commit() {
 void TargetFile::Discard() {
     if (fd_ >= 0) files_->Close(fd_);
     fd_ = -1;
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        ForgetLiveTemporaryFile(temporary_);
+    }
     temporary_.clear();
     pending_.clear();
     pending_.shrink_to_fit();
