@@ -178,7 +178,9 @@ TEST(CliRunTest, HelpAndManualPageTellEveryOptionAndExitStatus) {
                              "--auto-orient",
                              "--to-srgb",
                              "--lossless",
-                             "--speed"}) {
+                             "--speed",
+                             "--quiet",
+                             "--verbose"}) {
         EXPECT_TRUE(Mentions(help, word)) << word;
         EXPECT_TRUE(Mentions(manual, word)) << word;
     }
@@ -246,6 +248,11 @@ TEST(CliRunTest, DryRunTellsWhatWouldHappenAndWritesNothing) {
         EXPECT_EQ(ran.err.rfind("varnel-convert: dry run, nothing written: ", 0), 0u) << ran.err;
         EXPECT_TRUE(test::Tree(dir.path()) == tree) << c.args;
     }
+    // The output folder must exist and take files, as the real run needs.
+    const Ran missing = Convert(dir.path(), "png --dry-run -o gone in/p0.bmp");
+    EXPECT_EQ(missing.status, kExitNothingDone);
+    EXPECT_EQ(missing.out,
+              "in/p0.bmp -> gone/p0.png: would fail, the output folder gone does not exist\n");
 }
 
 TEST(CliRunTest, FilesFromAddsListedSourcesFromAFileOrStandardInput) {
@@ -312,6 +319,37 @@ TEST(CliRunTest, TwoSourcesForOneOutputAndDamagedSourcesAreToldInTheirLines) {
         << cut.out;
     RasterImage image;
     EXPECT_EQ(DecodeImageFile(dir / "out/cut.png", image), ConvertOk);
+}
+
+// "-" reads standard input or writes standard output (the file's line then goes to standard
+// error); -q keeps only the lines of files that failed; -v adds the sizes and the time.
+TEST(CliRunTest, StandardStreamsQuietAndVerbose) {
+    test::TempDir dir;
+    Populate(dir);
+    Ran ran = RunShell(dir.path(),
+                       "\"$V\" png - - <in/p0.bmp >piped.png && \"$V\" png in/p0.bmp named.png");
+    EXPECT_EQ(ran.status, kExitAllDone) << ran.err;
+    EXPECT_NE(ran.err.find("- -> -: converted\n"), std::string::npos) << ran.err;
+    EXPECT_EQ(ran.out, "in/p0.bmp -> named.png: converted\n");
+    EXPECT_EQ(test::ReadBytes(dir / "piped.png"), test::ReadBytes(dir / "named.png"));
+
+    ran = RunShell(dir.path(), "\"$V\" png - - <in/broken.bmp >piped.png");
+    EXPECT_EQ(ran.status, kExitNothingDone);
+    EXPECT_TRUE(test::ReadBytes(dir / "piped.png").empty()) << "nothing written for a failure";
+
+    ran = Convert(dir.path(), "png -q -o out in/p1.bmp in/broken.bmp in/p2.bmp");
+    EXPECT_EQ(ran.status, kExitSomeFailed);
+    EXPECT_EQ(ran.out.find("p1.bmp"), std::string::npos) << ran.out;
+    EXPECT_NE(ran.out.find("in/broken.bmp -> out/broken.png: "), std::string::npos) << ran.out;
+    EXPECT_NE(ran.err.find("2 converted"), std::string::npos) << ran.err;
+
+    ran = Convert(dir.path(), "png --verbose -o out in/p3.bmp");
+    const std::string size = std::to_string(test::ReadBytes(dir / "in/p3.bmp").size());
+    const std::string written = std::to_string(test::ReadBytes(dir / "out/p3.png").size());
+    EXPECT_EQ(ran.out.rfind(
+                  "in/p3.bmp -> out/p3.png: converted (" + size + " -> " + written + " bytes, ", 0),
+              0u)
+        << ran.out;
 }
 
 TEST(CliRunTest, ProgressIsShownOnATerminalOnly) {

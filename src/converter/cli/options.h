@@ -37,6 +37,8 @@ struct CliOptions {
     bool autoOrient = false;              // --auto-orient
     bool toSrgb = false;                  // --to-srgb
     ResizeSpec resize;                    // --resize SPEC, --long-edge N, --enlarge
+    bool quiet = false;                   // -q: only failures and the summary
+    bool verbose = false;                 // -v: each line tells the bytes and the time too
 };
 
 const char* CliUsage();
@@ -49,6 +51,9 @@ enum class CliInfoRequest { None, Help, Version };
 CliInfoRequest FindCliInfoRequest(const std::vector<std::string>& args);
 
 // Fills options from the arguments after the program name; false with a message on misuse.
+// Options may come anywhere, long ones as "--quality 85" or "--quality=85", short ones bundled
+// ("-0qj4"); "--" ends them. The first name is the output FORMAT, in any letter case. Values out
+// of their range and options that mean nothing for the chosen format are misuse.
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);
 
 // (source, target) pairs: the single pair, or each source with the output folder + its base name
