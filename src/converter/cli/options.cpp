@@ -123,15 +123,20 @@ const char* CliUsage() {
            " as --opt VALUE or --opt=VALUE;\n"
            "  short ones bundle (-0qj4); -- ends the options. An option that means nothing for"
            " FORMAT is refused.\n"
-           "options: --quality N (1..100; JPEG default 100)  --grey (JPEG, TIFF)"
+           "options: --quality N (1..100; JPEG default 85, WebP 80, AVIF 60)  --grey (JPEG, TIFF)"
            "  --smoothing N (JPEG, 0..100, default 0)  --no-optimize (JPEG)\n"
            "         --lossless (WebP)  --speed N (AVIF encoder, 0 slowest .. 10 fastest)\n"
+           "         --interlace (PNG, Adam7)  --compression-level N (PNG, zlib 0..9)"
+           "  --compression none|lzw|deflate|jpeg (TIFF, default deflate)\n"
            "         --background COLOUR (#RRGGBB under transparent pixels in JPEG and BMP,"
            " default white)\n"
            "         --resize WxH|W|xH|N% (fit inside, proportions kept)  --long-edge N"
            "  --enlarge (also enlarge smaller pictures)\n"
-           "         --keep-metadata (EXIF, XMP and ICC profile kept)  --auto-orient (turn upright"
-           " by EXIF)  --to-srgb (convert from the ICC profile to sRGB)\n"
+           "         by default the pictures are turned upright by their EXIF orientation and their"
+           " tags and ICC profile kept:\n"
+           "         --no-auto-orient  --strip (no tags, no profile)  --to-srgb (convert from the"
+           " ICC profile to sRGB)\n"
+           "         --keep-metadata, --auto-orient (the defaults, still accepted)\n"
            "         -q, --quiet (only the lines of failed files, and the summary)  -v, --verbose"
            " (lines add bytes and time)\n"
            "         -j N (files converted at once, default: the processors this process may use,"
@@ -187,6 +192,11 @@ enum LongOnly {
     kOverwriteWithinRun,
     kGrey,
     kNoOptimize,
+    kInterlace,
+    kCompressionLevel,
+    kCompression,
+    kNoAutoOrient,
+    kStrip,
 };
 
 const ::option kLongOptions[] = {
@@ -208,6 +218,11 @@ const ::option kLongOptions[] = {
     {"overwrite-within-run", no_argument, nullptr, kOverwriteWithinRun},
     {"grey", no_argument, nullptr, kGrey},
     {"no-optimize", no_argument, nullptr, kNoOptimize},
+    {"interlace", no_argument, nullptr, kInterlace},
+    {"compression-level", required_argument, nullptr, kCompressionLevel},
+    {"compression", required_argument, nullptr, kCompression},
+    {"no-auto-orient", no_argument, nullptr, kNoAutoOrient},
+    {"strip", no_argument, nullptr, kStrip},
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
     {"output", required_argument, nullptr, 'o'},
@@ -229,6 +244,22 @@ bool ParseInRange(int code, const char* text, int low, int high, int& value, std
     if (ParseNumber(text, value) && value >= low && value <= high) return true;
     error = OptionName(code) + " needs a whole number from " + std::to_string(low) + " to " +
             std::to_string(high) + ", not '" + text + "'";
+    return false;
+}
+
+bool ParseTiffCompression(const std::string& word, TiffCompression& compression) {
+    static const std::pair<const char*, TiffCompression> kKinds[] = {
+        {"none", TiffCompression::None},
+        {"lzw", TiffCompression::Lzw},
+        {"deflate", TiffCompression::Deflate},
+        {"jpeg", TiffCompression::Jpeg},
+    };
+    for (const auto& [name, kind] : kKinds) {
+        if (word == name) {
+            compression = kind;
+            return true;
+        }
+    }
     return false;
 }
 
@@ -261,6 +292,11 @@ bool MeansSomethingFor(int code, CliFormat format) {
         case kSmoothing:
         case kNoOptimize:
             return format == F::Jpeg;
+        case kInterlace:
+        case kCompressionLevel:
+            return format == F::Png;
+        case kCompression:
+            return format == F::Tiff;
         case kLossless:
             return format == F::WebP;
         case kSpeed:
@@ -390,6 +426,26 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
             case kNoOptimize:
                 options.optimize = false;
                 break;
+            case kInterlace:
+                options.interlace = true;
+                break;
+            case kCompressionLevel:
+                if (!ParseInRange(code, ::optarg, 0, 9, options.compressionLevel, error)) {
+                    return false;
+                }
+                break;
+            case kCompression:
+                if (!ParseTiffCompression(value, options.compression)) {
+                    error = "--compression needs none, lzw, deflate or jpeg, not '" + value + "'";
+                    return false;
+                }
+                break;
+            case kNoAutoOrient:
+                options.autoOrient = false;
+                break;
+            case kStrip:
+                options.keepMetadata = false;
+                break;
             case 'q':
                 options.quiet = true;
                 break;
@@ -408,7 +464,10 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
     }
     paths.erase(paths.begin());
     for (const int code : given) {
-        if (!MeansSomethingFor(code, options.format)) {
+        // A TIFF's quality is that of its JPEG compression.
+        const bool tiffQuality = code == kQuality && options.format == CliFormat::Tiff &&
+                                 options.compression == TiffCompression::Jpeg;
+        if (!MeansSomethingFor(code, options.format) && !tiffQuality) {
             error =
                 OptionName(code) + " means nothing for " + FormatName(options.format) + " outputs";
             return false;
@@ -473,6 +532,9 @@ ConversionSettings CliConversion(const CliOptions& options) {
     settings.keepMetadata = options.keepMetadata;
     settings.autoOrient = options.autoOrient;
     settings.toSrgb = options.toSrgb;
+    settings.pngInterlace = options.interlace;
+    settings.pngCompressionLevel = options.compressionLevel;
+    settings.tiffCompression = options.compression;
     return settings;
 }
 

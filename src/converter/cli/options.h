@@ -33,12 +33,15 @@ struct CliOptions {
     bool lossless = false;            // --lossless (WebP)
     int speed = -1;                   // --speed N (AVIF, 0..10); -1: the encoder's default
     std::uint32_t background = 0xFFFFFF;  // --background COLOUR under transparency (JPEG, BMP)
-    bool keepMetadata = false;            // --keep-metadata
-    bool autoOrient = false;              // --auto-orient
+    bool keepMetadata = true;             // off with --strip (--keep-metadata: as by default)
+    bool autoOrient = true;               // off with --no-auto-orient (--auto-orient: as by default)
     bool toSrgb = false;                  // --to-srgb
     ResizeSpec resize;                    // --resize SPEC, --long-edge N, --enlarge
-    bool quiet = false;                   // -q: only failures and the summary
-    bool verbose = false;                 // -v: each line tells the bytes and the time too
+    bool interlace = false;               // --interlace (PNG)
+    int compressionLevel = -1;            // --compression-level N (PNG, 0..9)
+    TiffCompression compression = TiffCompression::Deflate;  // --compression KIND (TIFF)
+    bool quiet = false;                                   // -q: only failures and the summary
+    bool verbose = false;  // -v: each line tells the bytes and the time too
 };
 
 const char* CliUsage();

@@ -44,7 +44,30 @@ int MapProc(thandle_t, void**, toff_t*) {
 }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
-bool SetTags(TIFF* tif, const RasterImage& image, int bitsPerPixel) {
+// The compression tags; COMPRESSION_NONE unless asked otherwise.
+bool SetCompressionTags(TIFF* tif, TiffCompression compression, int jpegQuality, bool rgb) {
+    if (compression == TiffCompression::Jpeg && !rgb) compression = TiffCompression::Deflate;
+    switch (compression) {
+        case TiffCompression::None:
+            return TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        case TiffCompression::Lzw:
+        case TiffCompression::Deflate:
+            return TIFFSetField(tif, TIFFTAG_COMPRESSION,
+                                compression == TiffCompression::Lzw ? COMPRESSION_LZW
+                                                                    : COMPRESSION_ADOBE_DEFLATE) &&
+                   TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        case TiffCompression::Jpeg:
+            break;
+    }
+    // Set after the photometric interpretation: libtiff's JPEG codec reads it.
+    return TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG) &&
+           TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR) &&
+           TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) &&
+           TIFFSetField(tif, TIFFTAG_JPEGQUALITY, jpegQuality);
+}
+
+bool SetTags(TIFF* tif, const RasterImage& image, int bitsPerPixel, TiffCompression compression,
+             int jpegQuality) {
     const bool grey = bitsPerPixel == 8;
     const bool alpha = image.bitsPerPixel() == 32;
     bool ok = TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height())) &&
@@ -67,7 +90,7 @@ bool SetTags(TIFF* tif, const RasterImage& image, int bitsPerPixel) {
     return ok &&
            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB) &&
            TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
-           TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
+           SetCompressionTags(tif, compression, jpegQuality, !grey && !alpha) &&
            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
 }
 
@@ -111,7 +134,8 @@ bool TiffWriter::Encode() {
         // is LSB-first on x86 and would store every byte bit-reversed without saying so.
         TiffHandle tif(TIFFClientOpenExt("target", "wlB", &file_, ReadProc, WriteProc, SeekProc,
                                          CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
-        if (tif == nullptr || !SetTags(tif.get(), *rows, bitsPerPixel_) ||
+        if (tif == nullptr ||
+            !SetTags(tif.get(), *rows, bitsPerPixel_, compression_, jpegQuality_) ||
             (metadata_ != nullptr && !SetTiffTags(tif.get(), *metadata_)) ||
             !WriteRows(tif.get(), *rows)) {
             return false;
