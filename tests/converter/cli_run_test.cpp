@@ -189,6 +189,8 @@ TEST(CliRunTest, HelpAndManualPageTellEveryOptionAndExitStatus) {
                              "--interlace",
                              "--compression-level",
                              "--compression",
+                             "--recursive",
+                             "--name",
                              "--quiet",
                              "--verbose"}) {
         EXPECT_TRUE(Mentions(help, word)) << word;
@@ -482,6 +484,44 @@ TEST(CliRunTest, DefaultsTurnUprightKeepTagsAndWriteQuality85) {
               kExitAllDone);
     EXPECT_EQ(test::ReadBytes(dir / "default.jpg"), test::ReadBytes(dir / "q85.jpg"));
     EXPECT_NE(test::ReadBytes(dir / "default.jpg"), test::ReadBytes(dir / "q100.jpg"));
+}
+
+// -r takes folders as sources and mirrors their trees under -o, never following a symbolic link
+// out of the tree; --name names the outputs by a template.
+TEST(CliRunTest, FolderTreesAndNameTemplates) {
+    test::TempDir dir;
+    const test::Bytes bmp = Bmp(12, 8);
+    for (const char* name :
+         {"in/a/x.bmp", "in/b/x.bmp", "in/b/c/Y.BMP", "outside.bmp", "elsewhere/z.bmp"}) {
+        std::filesystem::create_directories(std::filesystem::path(dir / name).parent_path());
+        test::WriteBytes(dir / name, bmp);
+    }
+    test::WriteBytes(dir / "in/notes.txt", {'n'});
+    ASSERT_EQ(::symlink("../outside.bmp", (dir / "in/link-out.bmp").c_str()), 0);
+    ASSERT_EQ(::symlink("a/x.bmp", (dir / "in/link-in.bmp").c_str()), 0);
+    ASSERT_EQ(::symlink("../elsewhere", (dir / "in/folder-link").c_str()), 0);
+    std::filesystem::create_directories(dir / "out");
+
+    Ran ran = Convert(dir.path(), "png -r -o out in/");
+    EXPECT_EQ(ran.status, kExitAllDone) << ran.out << ran.err;
+    std::vector<std::string> written;
+    for (const auto& [name, bytes] : test::Tree(dir / "out")) written.push_back(name);
+    EXPECT_EQ(written,
+              (std::vector<std::string>{"a/x.png", "b/c/Y.png", "b/x.png", "link-in.png"}));
+
+    std::filesystem::create_directories(dir / "named");
+    ran = Convert(dir.path(), "png -o named --name %s_small in/a/x.bmp");
+    EXPECT_EQ(ran.out, "in/a/x.bmp -> named/x_small.png: converted\n");
+    ran = Convert(dir.path(), "png -r -o named --name=%d/%e/%s in");
+    EXPECT_EQ(ran.status, kExitAllDone) << ran.out << ran.err;
+    EXPECT_TRUE(test::Exists(dir / "named/b/c/BMP/Y.png"));
+    EXPECT_TRUE(test::Exists(dir / "named/bmp/link-in.png"));
+
+    for (const char* bad :
+         {"png -o named --name ../x in/a/x.bmp", "png -o named --name /tmp/x in/a/x.bmp",
+          "png -o named --name %q in/a/x.bmp", "png -r in/a out.png"}) {
+        EXPECT_EQ(Convert(dir.path(), bad).status, kExitUsage) << bad;
+    }
 }
 
 TEST(CliRunTest, ProgressIsShownOnATerminalOnly) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-
 #include <cstdio>
 #include <memory>
 
@@ -183,6 +182,22 @@ TEST(CliTest, ListsGiveOneNamePerLineOrPerNul) {
     for (const std::string& bad : {dir / "missing", dir.path()}) {
         EXPECT_FALSE(LoadNameList(bad, false, names, error)) << bad;
         EXPECT_NE(error.find("'" + bad + "'"), std::string::npos) << error;
+    }
+}
+
+TEST(CliTest, NameTemplatesExpand) {
+    const struct {
+        const char* pattern;
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {"%s", "", "photo"},         {"%s_small", "", "photo_small"},
+        {"%d/%s", "", "photo"},      {"%d/%s", "2024/may", "2024/may/photo"},
+        {"%e-%s", "", "JPG-photo"},  {"100%%-%s", "", "100%-photo"},
+        {"%d//%s/", "a", "a/photo"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExpandNameTemplate(c.pattern, "photo", "JPG", c.folder), c.name) << c.pattern;
     }
 }
 

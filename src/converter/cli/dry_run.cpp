@@ -68,7 +68,9 @@ CliTally DryRunCliJobs(const CliOptions& options, const std::vector<CliJob>& job
             text = "would fail, no such source";
         } else if (!HeaderReadable(job.source)) {
             text = "would fail, the source's header is not readable";
-        } else if (const std::string problem = FolderProblem(core::FolderOf(job.target));
+        } else if (const std::string problem =
+                       FolderProblem(options.outputFolder.empty() ? core::FolderOf(job.target)
+                                                                  : options.outputFolder);
                    !problem.empty()) {
             text = "would fail, " + problem;
         } else if (options.skipExisting && Exists(job.target)) {

@@ -17,8 +17,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "converter/batch_order.h"
@@ -28,6 +30,7 @@
 #include "converter/cli/name_list.h"
 #include "converter/cli/options.h"
 #include "converter/cli/run_report.h"
+#include "converter/cli/source_tree.h"
 #include "converter/cli/standard_streams.h"
 #include "converter/converter.h"
 #include "converter/decode.h"
@@ -86,6 +89,19 @@ std::string Details(const std::string& source, const std::string& target, double
     return text + std::to_string(static_cast<long long>(ms + 0.5)) + " ms)";
 }
 
+// The folders below -o that a tree (-r) or a --name template puts outputs in; a folder that
+// cannot be made fails its files when they are written.
+void MakeOutputFolders(const varnel::CliOptions& options, const std::vector<varnel::CliJob>& plan) {
+    std::error_code ignored;
+    if (options.outputFolder.empty() ||
+        !std::filesystem::is_directory(options.outputFolder, ignored)) {
+        return;  // -o must exist: it is never made
+    }
+    std::set<std::string> folders;
+    for (const varnel::CliJob& job : plan) folders.insert(core::FolderOf(job.target));
+    for (const std::string& folder : folders) std::filesystem::create_directories(folder, ignored);
+}
+
 // The temporary files that killed runs left in the output folders, removed before this run
 // writes there.
 void RemoveStaleTemporaries(const std::vector<varnel::CliJob>& plan) {
@@ -129,6 +145,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "varnel-convert: %s\n", error.c_str());
         return varnel::kExitUsage;
     }
+    if (options.recursive && !varnel::ExpandSourceTrees(options, error)) {
+        std::fprintf(stderr, "varnel-convert: %s\n", error.c_str());
+        return varnel::kExitUsage;
+    }
     const std::vector<varnel::CliJob> plan = varnel::PlanCliJobs(options);
     if (options.dryRun) {
         const varnel::CliTally tally = varnel::DryRunCliJobs(options, plan, stdout);
@@ -148,6 +168,7 @@ int main(int argc, char** argv) {
     }
     std::FILE* const lines = streams.writesStandardOutput() ? stderr : stdout;
     if (!streams.writesStandardOutput()) RemoveStaleTemporaries(plan);
+    MakeOutputFolders(options, plan);
     auto skips = [&](std::size_t i) { return options.skipExisting && Exists(jobs[i].second); };
 
     varnel::BatchSettings settings;

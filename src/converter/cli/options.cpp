@@ -141,6 +141,10 @@ const char* CliUsage() {
            " (lines add bytes and time)\n"
            "         -j N (files converted at once, default: the processors this process may use,"
            " within its CPU quota)\n"
+           "         -r, --recursive (folders among the sources: their pictures, the tree mirrored"
+           " under -o)\n"
+           "         --name TEMPLATE (output names: %s base name, %e extension, %d folder in the"
+           " tree, %% a %; e.g. %s_small)\n"
            "         --skip-existing (leave an output that exists alone)\n"
            "         --dry-run (tell what would be done, write nothing)\n"
            "         --files-from FILE (more sources, one a line; - reads standard input;"
@@ -197,6 +201,7 @@ enum LongOnly {
     kCompression,
     kNoAutoOrient,
     kStrip,
+    kName,
 };
 
 const ::option kLongOptions[] = {
@@ -223,12 +228,14 @@ const ::option kLongOptions[] = {
     {"compression", required_argument, nullptr, kCompression},
     {"no-auto-orient", no_argument, nullptr, kNoAutoOrient},
     {"strip", no_argument, nullptr, kStrip},
+    {"name", required_argument, nullptr, kName},
+    {"recursive", no_argument, nullptr, 'r'},
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
     {"output", required_argument, nullptr, 'o'},
     {nullptr, 0, nullptr, 0},
 };
-constexpr const char* kShortOptions = ":o:j:0qv";
+constexpr const char* kShortOptions = ":o:j:0qvr";
 
 // How the command line named an option, for messages: "--quality", "-j".
 std::string OptionName(int code) {
@@ -261,6 +268,32 @@ bool ParseTiffCompression(const std::string& word, TiffCompression& compression)
         }
     }
     return false;
+}
+
+// A --name template names a file inside the output folder: it is not empty, knows its
+// placeholders, and neither starts at the root nor climbs out with "..".
+bool NameTemplateUsable(const std::string& text, std::string& error) {
+    error = "--name needs a template such as %s_small (%s, %e, %d, %%), not '" + text + "'";
+    if (text.empty() || text[0] == '/') return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') continue;
+        if (i + 1 == text.size() ||
+            std::string_view("sed%").find(text[i + 1]) == std::string::npos) {
+            return false;
+        }
+        ++i;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = text.find('/', start);
+        const std::string part =
+            text.substr(start, slash == std::string::npos ? slash : slash - start);
+        if (part == ".." || part == ".") return false;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    error.clear();
+    return true;
 }
 
 const char* FormatName(CliFormat format) {
@@ -446,6 +479,13 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
             case kStrip:
                 options.keepMetadata = false;
                 break;
+            case 'r':
+                options.recursive = true;
+                break;
+            case kName:
+                if (!NameTemplateUsable(value, error)) return false;
+                options.nameTemplate = value;
+                break;
             case 'q':
                 options.quiet = true;
                 break;
@@ -481,9 +521,13 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
         error = "-0 needs --files-from";
         return false;
     }
-    if (options.outputFolder.empty() && (!options.filesFrom.empty() || options.shardCount > 0)) {
-        error =
-            std::string(options.filesFrom.empty() ? "--shard" : "--files-from") + " needs -o DIR";
+    if (options.outputFolder.empty() && (!options.filesFrom.empty() || options.shardCount > 0 ||
+                                         options.recursive || !options.nameTemplate.empty())) {
+        error = std::string(!options.filesFrom.empty() ? "--files-from"
+                            : options.shardCount > 0   ? "--shard"
+                            : options.recursive        ? "-r"
+                                                       : "--name") +
+                " needs -o DIR";
         return false;
     }
     if (options.outputFolder.empty()) {
@@ -504,14 +548,64 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
     return true;
 }
 
+std::string ExpandNameTemplate(const std::string& nameTemplate, const std::string& base,
+                               const std::string& extension, const std::string& folder) {
+    std::string name;
+    for (std::size_t i = 0; i < nameTemplate.size(); ++i) {
+        const char c = nameTemplate[i];
+        if (c != '%' || i + 1 == nameTemplate.size()) {
+            name += c;
+            continue;
+        }
+        switch (nameTemplate[++i]) {
+            case 's':
+                name += base;
+                break;
+            case 'e':
+                name += extension;
+                break;
+            case 'd':
+                name += folder;
+                break;
+            default:
+                name += nameTemplate[i];
+        }
+    }
+    std::string tidy;
+    for (char c : name) {
+        if (c == '/' && (tidy.empty() || tidy.back() == '/')) continue;
+        tidy += c;
+    }
+    while (!tidy.empty() && tidy.back() == '/') tidy.pop_back();
+    return tidy;
+}
+
 std::vector<std::pair<std::string, std::string>> CliJobs(const CliOptions& options) {
     std::vector<std::pair<std::string, std::string>> jobs;
+    const std::string nameTemplate = !options.nameTemplate.empty() ? options.nameTemplate
+                                     : options.recursive           ? "%d/%s"
+                                                                   : "%s";
     for (const std::string& source : options.sources) {
         std::string target = options.target;
         if (!options.outputFolder.empty()) {
+            // The folder inside the tree: what lies between the longest root and the name.
+            std::string folder;
+            std::size_t longest = 0;
+            for (const std::string& root : options.treeRoots) {
+                if (root.size() > longest && source.size() > root.size() + 1 &&
+                    source.compare(0, root.size(), root) == 0 && source[root.size()] == '/') {
+                    longest = root.size();
+                    folder = core::FolderOf(source.substr(root.size() + 1));
+                    if (folder == ".") folder.clear();
+                }
+            }
+            const std::string name = core::FileNameOf(source);
+            const std::string extension = core::SplitExtension(name).extension;
             target = options.outputFolder;
             if (target.back() != '/') target += '/';
-            target += OutputBase(source) + Extension(options.format);
+            target += ExpandNameTemplate(nameTemplate, OutputBase(source),
+                                         extension.empty() ? "" : extension.substr(1), folder) +
+                      Extension(options.format);
         }
         jobs.emplace_back(source, target);
     }

@@ -34,14 +34,17 @@ struct CliOptions {
     int speed = -1;                   // --speed N (AVIF, 0..10); -1: the encoder's default
     std::uint32_t background = 0xFFFFFF;  // --background COLOUR under transparency (JPEG, BMP)
     bool keepMetadata = true;             // off with --strip (--keep-metadata: as by default)
-    bool autoOrient = true;               // off with --no-auto-orient (--auto-orient: as by default)
-    bool toSrgb = false;                  // --to-srgb
-    ResizeSpec resize;                    // --resize SPEC, --long-edge N, --enlarge
-    bool interlace = false;               // --interlace (PNG)
-    int compressionLevel = -1;            // --compression-level N (PNG, 0..9)
+    bool autoOrient = true;     // off with --no-auto-orient (--auto-orient: as by default)
+    bool toSrgb = false;        // --to-srgb
+    ResizeSpec resize;          // --resize SPEC, --long-edge N, --enlarge
+    bool interlace = false;     // --interlace (PNG)
+    int compressionLevel = -1;  // --compression-level N (PNG, 0..9)
     TiffCompression compression = TiffCompression::Deflate;  // --compression KIND (TIFF)
-    bool quiet = false;                                   // -q: only failures and the summary
-    bool verbose = false;  // -v: each line tells the bytes and the time too
+    bool recursive = false;              // -r: folders among the sources stand for their trees
+    std::vector<std::string> treeRoots;  // the folders -r took (source_tree.h)
+    std::string nameTemplate;            // --name: %s base name, %e extension, %d folder in tree
+    bool quiet = false;                  // -q: only failures and the summary
+    bool verbose = false;                // -v: each line tells the bytes and the time too
 };
 
 const char* CliUsage();
@@ -59,12 +62,19 @@ CliInfoRequest FindCliInfoRequest(const std::vector<std::string>& args);
 // of their range and options that mean nothing for the chosen format are misuse.
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);
 
-// (source, target) pairs: the single pair, or each source with the output folder + its base name
-// without extension + the format's extension.
+// (source, target) pairs: the single pair, or each source with the output folder + its name
+// (--name's template; by default its base name without extension, after its folder inside the
+// tree with -r) + the format's extension.
 std::vector<std::pair<std::string, std::string>> CliJobs(const CliOptions& options);
 
 // The conversion the options ask for.
 ConversionSettings CliConversion(const CliOptions& options);
+
+// The output name of a source by a --name template: %s its base name, %e its extension (without
+// the dot), %d its folder inside the tree it came from (empty outside a tree), %% a percent
+// sign. A "/" left at either end or doubled by an empty %d is dropped.
+std::string ExpandNameTemplate(const std::string& nameTemplate, const std::string& base,
+                               const std::string& extension, const std::string& folder);
 
 // Runs the conversion on one pair and returns its result code.
 int RunCliJob(const CliOptions& options, const std::string& source, const std::string& target);
