@@ -25,8 +25,10 @@
 
 #include "converter/batch_order.h"
 #include "converter/cli/dry_run.h"
+#include "converter/cli/failure_reason.h"
 #include "converter/cli/interrupt.h"
 #include "converter/cli/job_plan.h"
+#include "converter/cli/json_line.h"
 #include "converter/cli/name_list.h"
 #include "converter/cli/options.h"
 #include "converter/cli/run_report.h"
@@ -78,15 +80,17 @@ void PrintLine(std::FILE* out, const varnel::CliJob& job, const std::string& tex
     if (std::ferror(out) && errno == EPIPE) varnel::NoteClosedOutput();
 }
 
-// " (12,345 -> 6,789 bytes, 41 ms)" for -v.
-std::string Details(const std::string& source, const std::string& target, double ms) {
-    struct stat in {
-    }, out{};
-    std::string text = " (";
-    if (::stat(source.c_str(), &in) == 0 && ::stat(target.c_str(), &out) == 0) {
-        text += std::to_string(in.st_size) + " -> " + std::to_string(out.st_size) + " bytes, ";
-    }
-    return text + std::to_string(static_cast<long long>(ms + 0.5)) + " ms)";
+void PrintJson(std::FILE* out, const std::string& line) {
+    errno = 0;
+    std::fputs(line.c_str(), out);
+    std::fflush(out);
+    if (std::ferror(out) && errno == EPIPE) varnel::NoteClosedOutput();
+}
+
+// A file's size, -1 when it has none.
+std::int64_t FileBytes(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
 // The folders below -o that a tree (-r) or a --name template puts outputs in; a folder that
@@ -201,33 +205,60 @@ int main(int argc, char** argv) {
     varnel::CliTally tally;
     auto report = [&](std::size_t i, int result) {
         ++reported;
-        std::string text;
+        varnel::JsonResult line;
+        line.source = plan[i].source;
+        line.output = plan[i].target;
+        line.status = "failed";
         if (result == kNotStarted) {
             ++tally.notStarted;
+            line.status = "not-started";
+            line.text = "not started (interrupted)";
+            line.retryable = true;
         } else if (result == kSkipped) {
             ++tally.skipped;
-            text = "skipped, output exists";
+            line.status = "skipped";
+            line.text = "skipped, output exists";
         } else if (result == kSameOutput) {
             ++tally.failed;
-            text = "not converted, same output as " + plan[i].sameOutputAs;
+            line.reason = "same-output";
+            line.text = "not converted, same output as " + plan[i].sameOutputAs;
         } else if (result == varnel::ConvertOk) {
             ++tally.converted;
-            text = "converted";
+            line.status = "converted";
+            line.text = "converted";
             if (!notes[i].empty()) {
                 ++tally.damaged;
-                text += ", source damaged: " + notes[i];
+                line.status = "damaged";
+                line.reason = "damaged";
+                line.text += ", source damaged: " + notes[i];
             }
-            if (options.verbose) text += Details(jobs[i].first, jobs[i].second, milliseconds[i]);
+            line.bytesOut = FileBytes(jobs[i].second);
         } else {
+            const varnel::FailureReason why =
+                varnel::ExplainFailure(jobs[i].first, jobs[i].second, result, notes[i]);
             ++tally.failed;
-            text = notes[i].empty() ? varnel::ConvertResultText(result) : notes[i];
+            if (why.retryable) ++tally.retryable;
+            line.reason = why.code;
+            line.text = why.text;
+            line.retryable = why.retryable;
+        }
+        line.bytesIn = FileBytes(jobs[i].first);
+        if (milliseconds[i] > 0) line.ms = static_cast<std::int64_t>(milliseconds[i] + 0.5);
+        if (options.verbose && result == varnel::ConvertOk) {
+            line.text += " (" + std::to_string(line.bytesIn) + " -> " +
+                         std::to_string(line.bytesOut) + " bytes, " + std::to_string(line.ms) +
+                         " ms)";
         }
         // -q keeps the lines of files that failed or came from damaged sources.
-        const bool quietened = options.quiet && (result == kSkipped ||
-                                                 (result == varnel::ConvertOk && notes[i].empty()));
+        const bool quietened =
+            options.quiet && (line.status == "skipped" || line.status == "converted");
         // The progress line is taken away for the file's line and drawn again below it.
         if (showProgress) std::fputs("\r\033[K", stderr);
-        if (!text.empty() && !quietened) PrintLine(lines, plan[i], text);
+        if (options.json) {
+            if (!quietened) PrintJson(lines, varnel::JsonLine(line));
+        } else if (result != kNotStarted && !quietened) {
+            PrintLine(lines, plan[i], line.text);
+        }
         if (showProgress) {
             std::fputs(varnel::CliProgress(reported, jobs.size(), SecondsSince(start)).c_str(),
                        stderr);
