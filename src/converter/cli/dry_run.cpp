@@ -42,7 +42,9 @@ CliTally DryRunCliJobs(const CliOptions& options, const std::vector<CliJob>& job
     CliTally tally;
     for (const CliJob& job : jobs) {
         std::string text;
-        if (!job.sameOutputAs.empty()) {
+        if (!job.overwrites.empty()) {
+            text = "would fail, output is the source " + job.overwrites;
+        } else if (!job.sameOutputAs.empty()) {
             text = "would fail, same output as " + job.sameOutputAs;
         } else if (!Exists(job.source)) {
             text = "would fail, no such source";

@@ -31,6 +31,7 @@
 #include "converter/freed_memory.h"
 #include "converter/picture_size.h"
 #include "converter/resize.h"
+#include "converter/shortage.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ std::uint64_t JobBytes(const std::string& source, const varnel::ResizeSpec& resi
 constexpr int kSkipped = 100;     // the output exists and --skip-existing keeps it
 constexpr int kNotStarted = 101;  // interrupted before the job started
 constexpr int kSameOutput = 102;  // an earlier source of the run writes this output
+constexpr int kOverwrites = 103;  // the output is another source of the run
 
 bool Exists(const std::string& path) {
     struct stat st {};
@@ -109,22 +111,28 @@ int main(int argc, char** argv) {
     varnel::BatchSettings settings;
     settings.workers = options.workers > 0 ? options.workers : varnel::DefaultWorkerCount();
     settings.estimate = [&](std::size_t i) -> std::uint64_t {
-        if (!plan[i].sameOutputAs.empty() || skips(i)) return 0;
+        if (!plan[i].overwrites.empty() || !plan[i].sameOutputAs.empty() || skips(i)) return 0;
         return JobBytes(jobs[i].first, options.resize);
     };
-    // Why a job that threw did not convert, or what was wrong with a source that converted in
-    // part, written by its worker before it is reported.
+    // Why a job that threw or ran short of a resource did not convert, or what was wrong with a
+    // source that converted in part, written by its worker before it is reported (again by a
+    // retry).
     std::vector<std::string> notes(jobs.size());
     settings.failed = [&](std::size_t i, const varnel::JobError& error) {
-        notes[i] = error.outOfMemory ? "out of memory" : "failed (" + error.what + ")";
+        const varnel::Shortage shortage = varnel::LastShortage();
+        notes[i] = shortage != varnel::Shortage::None ? varnel::ShortageText(shortage)
+                                                      : "failed (" + error.what + ")";
         return 0;
     };
+    settings.succeeded = [](int result) { return result == varnel::ConvertOk; };
     auto run = [&](std::size_t i) {
         if (varnel::Interrupted()) return kNotStarted;
+        if (!plan[i].overwrites.empty()) return kOverwrites;
         if (!plan[i].sameOutputAs.empty()) return kSameOutput;
         if (skips(i)) return kSkipped;
         const int result = varnel::RunCliJob(options, jobs[i].first, jobs[i].second);
-        if (result == varnel::ConvertOk) notes[i] = varnel::LastSourceDamage();
+        notes[i] = result == varnel::ConvertOk ? varnel::LastSourceDamage()
+                                               : varnel::ShortageText(varnel::LastShortage());
         return result;
     };
 
@@ -139,6 +147,9 @@ int main(int argc, char** argv) {
         } else if (result == kSkipped) {
             ++tally.skipped;
             text = "skipped, output exists";
+        } else if (result == kOverwrites) {
+            ++tally.failed;
+            text = "not converted, output is the source " + plan[i].overwrites;
         } else if (result == kSameOutput) {
             ++tally.failed;
             text = "not converted, same output as " + plan[i].sameOutputAs;
