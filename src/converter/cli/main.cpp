@@ -8,7 +8,9 @@
 // print to standard output and exit with 0. With -j N, N files are converted at once; the
 // outputs, lines and exit code are those of converting them one after another; fewer run at once
 // when the system cannot start that many threads, or while the pictures in flight would take more
-// memory than the system has available. On a terminal, standard error shows the progress.
+// memory than the system has available or more room than the temporary folder has, and a file that
+// ran short of one of these beside others is converted again alone. On a terminal, standard error
+// shows the progress.
 #include <sys/stat.h>
 #include <unistd.h>
 
