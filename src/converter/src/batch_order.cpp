@@ -117,7 +117,7 @@ void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after,
     MemoryBudget& memory = settings.memory != nullptr ? *settings.memory : MemoryBudget::System();
     const auto runOne = [&](std::size_t job) { return RunAdmitted(job, settings, memory, run); };
     // A job that failed for a shortage while others ran beside it gets another try alone.
-    const auto shortOfRoom = [&](int result) {
+    const auto failedShort = [&](int result) {
         return LastShortage() != Shortage::None && settings.succeeded &&
                !settings.succeeded(result);
     };
@@ -159,7 +159,7 @@ void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after,
             const bool besideAtStart = ++running > 1;
             hold.unlock();
             int result = runOne(job);
-            const bool retry = shortOfRoom(result) && !Stopped(settings);
+            const bool retry = failedShort(result) && !Stopped(settings);
             hold.lock();
             --running;
             changed.notify_all();

@@ -76,8 +76,9 @@ struct BatchSettings {
 // with the result settings.failed gives. A job that failed for a shortage beside others is retried
 // alone (settings.succeeded), so that what a batch gives does not depend on how many jobs ran at
 // once: LastShortage (shortage.h) on the thread that ran the job tells, inside run and failed,
-// what the job ran short of. Each thread runs its jobs inside a ScopedBackingReuse; at
-// the end the heaps' free pages go back to the kernel (ReturnFreedMemory). A stopped batch still
+// what the job ran short of. Each thread runs its jobs inside a ScopedBackingReuse and gives back
+// the blocks it keeps whenever it waits to start one; at the end the heaps' free pages go back to
+// the kernel (ReturnFreedMemory). A stopped batch still
 // reports every job.
 void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after,
                      const BatchSettings& settings, const std::function<int(std::size_t)>& run,
