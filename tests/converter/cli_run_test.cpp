@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -619,6 +620,158 @@ TEST(CliRunTest, CtrlCFinishesTheFilesInFlightAndStartsNoOther) {
         EXPECT_TRUE(name == "p0.png" || name == "fifo.png") << name;
         RasterImage image;
         EXPECT_EQ(DecodeImageFile(dir / ("out/" + name), image), ConvertOk) << name;
+    }
+}
+
+// pics/ with photo1.jpg and photo1.png (two different pictures) and p1.bmp.
+void PopulateTwins(const test::TempDir& dir) {
+    std::filesystem::create_directories(dir / "pics");
+    std::filesystem::create_directories(dir / "out");
+    test::WriteBytes(dir / "pics/p1.bmp", Bmp(24, 16));
+    test::WriteBytes(dir / "photo.bmp", Bmp(40, 30));
+    ASSERT_EQ(ConvertToJpeg(dir / "photo.bmp", dir / "pics/photo1.jpg", false, 90, true, 0),
+              ConvertOk);
+    std::filesystem::remove(dir / "photo.bmp");
+    test::PngFixture png;
+    png.width = 20;
+    png.height = 10;
+    png.samples = test::PatternRgb(20, 10);
+    std::reverse(png.samples.begin(), png.samples.end());
+    test::WriteBytes(dir / "pics/photo1.png", test::EncodePng(png));
+}
+
+// An output that is another source of the run is refused before anything is written, naming that
+// source, with --overwrite-within-run and several workers too; the source converted in place is
+// converted. A source given again (another spelling, twice in a list, through the shards) is
+// converted once and fails nothing.
+TEST(CliRunTest, ARunNeverWritesOverItsOwnSources) {
+    test::TempDir dir;
+    PopulateTwins(dir);
+    const test::Bytes jpeg = test::ReadBytes(dir / "pics/photo1.jpg");
+    const test::Bytes pngInPlace = ConvertedAlone(dir, "png", "pics/photo1.png");
+    const std::string refused =
+        "p1.bmp -> ./p1.png: converted\n"
+        "photo1.jpg -> ./photo1.png: not converted, output is the source photo1.png\n"
+        "photo1.png -> ./photo1.png: converted\n";
+    struct Case {
+        const char* shell;
+        int status;
+        std::string out;
+    } cases[] = {
+        {"\"$V\" png -o . *", kExitSomeFailed, refused},
+        {"\"$V\" png -o . * --overwrite-within-run", kExitSomeFailed, refused},
+        {"\"$V\" png -o . -j 3 *", kExitSomeFailed, refused},
+        {"\"$V\" png -o . photo1.png photo1.jpg", kExitSomeFailed,
+         "photo1.png -> ./photo1.png: converted\n"
+         "photo1.jpg -> ./photo1.png: not converted, output is the source photo1.png\n"},
+        {"\"$V\" png -o . --dry-run *", kExitSomeFailed,
+         "p1.bmp -> ./p1.png: would convert\n"
+         "photo1.jpg -> ./photo1.png: would fail, output is the source photo1.png\n"
+         "photo1.png -> ./photo1.png: would replace\n"},
+        {"\"$V\" png -o ../out p1.bmp ./p1.bmp ../pics/p1.bmp -j 2", kExitAllDone,
+         "p1.bmp -> ../out/p1.png: converted\n"},
+        {"printf 'p1.bmp\\n./p1.bmp\\np1.bmp\\n' | \"$V\" png -o ../out --files-from -",
+         kExitAllDone, "p1.bmp -> ../out/p1.png: converted\n"},
+        {"printf 'p1.bmp\\n./p1.bmp\\nphoto1.png\\n' >../list && "
+         "\"$V\" png -o ../out --files-from ../list --shard 0/2 && "
+         "\"$V\" png -o ../out --files-from ../list --shard 1/2",
+         kExitAllDone,
+         "./p1.bmp -> ../out/p1.png: converted\nphoto1.png -> ../out/photo1.png: converted\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "pics");
+        std::filesystem::remove_all(dir / "out");
+        PopulateTwins(dir);
+        const bool dryRun = std::string(c.shell).find("--dry-run") != std::string::npos;
+        const test::Bytes png = test::ReadBytes(dir / "pics/photo1.png");
+        const Ran ran = RunShell(dir / "pics", c.shell);
+        EXPECT_EQ(ran.status, c.status) << c.shell << "\n" << ran.err;
+        EXPECT_EQ(ran.out, c.out) << c.shell;
+        EXPECT_EQ(test::ReadBytes(dir / "pics/photo1.jpg"), jpeg) << c.shell;
+        const bool inPlace = !dryRun &&
+                             c.out.find("./photo1.png: converted") != std::string::npos &&
+                             c.out.find("../out/photo1.png") == std::string::npos;
+        EXPECT_EQ(test::ReadBytes(dir / "pics/photo1.png"), inPlace ? pngInPlace : png) << c.shell;
+    }
+}
+
+// A list holding a name that cannot be a path (a NUL where names end with line ends, an empty
+// name) is not understood: exit status 2, nothing written, nothing converted.
+TEST(CliRunTest, AListWithANameThatCannotBeAPathTouchesNothing) {
+    test::TempDir dir;
+    PopulateTwins(dir);
+    struct Case {
+        std::string list;
+        const char* options;
+        const char* reason;
+    } cases[] = {
+        {"photo1.jpg\0.png\n"s, "", "name 1 holds a NUL byte"},
+        {"p1.bmp\nphoto1.jpg\0.png"s, "", "name 2 holds a NUL byte"},
+        {"p1.bmp\n\nphoto1.jpg\n"s, "", "name 2 is empty"},
+        {"p1.bmp\0\0"s, " -0", "name 2 is empty"},
+    };
+    const auto tree = test::Tree(dir.path());
+    for (const Case& c : cases) {
+        test::WriteBytes(dir / "list", test::Bytes(c.list.begin(), c.list.end()));
+        const auto before = test::Tree(dir.path());
+        const Ran ran =
+            RunShell(dir / "pics", "\"$V\" png -o . --files-from ../list" + std::string(c.options));
+        const std::string what = ::testing::PrintToString(c.list);
+        EXPECT_EQ(ran.status, kExitUsage) << what << "\n" << ran.out << ran.err;
+        EXPECT_EQ(ran.out, "") << what;
+        EXPECT_EQ(ran.err, "varnel-convert: the list of files '../list' is not understood: " +
+                               std::string(c.reason) +
+                               (std::string(c.reason).find("NUL") != std::string::npos
+                                    ? " (-0 lists end names with NUL)\n"
+                                    : "\n"))
+            << what;
+        EXPECT_TRUE(test::Tree(dir.path()) == before) << what;
+        std::filesystem::remove(dir / "list");
+    }
+    EXPECT_TRUE(test::Tree(dir.path()) == tree);
+}
+
+// With a temporary folder of 8 MiB, where one picture's pixels fit and three do not, three
+// workers give the lines, outputs and exit status of one: no file fails for want of the room the
+// others hold, and a picture too large for the folder even alone is told as that.
+TEST(CliRunTest, AShortTemporaryFolderFailsNoFileThatOneAtATimeConverts) {
+    test::TempDir dir;
+    const std::string small = dir / "small";
+    std::filesystem::create_directory(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=8m") != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root and mount permission)";
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount(path.c_str()); }
+    } unmount{small};
+    std::filesystem::create_directories(dir / "in");
+    for (int i = 0; i < 6; ++i) {
+        test::WriteBytes(dir / ("in/p" + std::to_string(i) + ".bmp"), Bmp(1200 + i, 900));
+    }
+    test::WriteBytes(dir / "in/huge.bmp", Bmp(2000, 1500));
+    std::map<std::string, test::Bytes> alone;
+    std::string aloneOut;
+    for (const char* workers : {"1", "3"}) {
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directories(dir / "out");
+        const Ran ran = RunShell(
+            dir.path(), "TMPDIR='" + small + "' \"$V\" png -o out -j " + workers + " in/*.bmp");
+        // A full temporary folder is a shortage a later try (with more room) may mend.
+        EXPECT_EQ(ran.status, kExitTryAgain) << workers << "\n" << ran.err;
+        EXPECT_NE(ran.out.find("in/huge.bmp -> out/huge.png: the temporary folder " + small +
+                               " is full\n"),
+                  std::string::npos)
+            << ran.out;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small), {}), 0);
+        if (aloneOut.empty()) {
+            aloneOut = ran.out;
+            alone = test::Tree(dir / "out");
+            EXPECT_EQ(alone.size(), 6u);
+        } else {
+            EXPECT_EQ(ran.out, aloneOut);
+            EXPECT_TRUE(test::Tree(dir / "out") == alone);
+        }
     }
 }
 

@@ -59,7 +59,9 @@ CliTally DryRunCliJobs(const CliOptions& options, const std::vector<CliJob>& job
     CliTally tally;
     for (const CliJob& job : jobs) {
         std::string text;
-        if (!job.sameOutputAs.empty()) {
+        if (!job.overwrites.empty()) {
+            text = "would fail, output is the source " + job.overwrites;
+        } else if (!job.sameOutputAs.empty()) {
             text = "would fail, same output as " + job.sameOutputAs;
         } else if (job.source == "-") {
             text = "would convert, from standard input";  // not read: a dry run takes nothing

@@ -72,6 +72,7 @@ const std::vector<ReasonCode>& ReasonCodes() {
         {"damaged", "damaged (the reader's words say how)", false},
         {"over-pixel-limit", "over the pixel limit", false},
         {"same-output", "same output as an earlier source of the run", false},
+        {"output-is-a-source", "the output would replace another source of the run", false},
         {"temp-missing", "the temporary folder (TMPDIR) is missing", true},
         {"temp-full", "the temporary folder is full", true},
         {"temp-not-writable", "the temporary folder is not writable", false},
@@ -111,8 +112,12 @@ FailureReason CheckSource(const std::string& source) {
 
 FailureReason ExplainFailure(const std::string& source, const std::string& target, int result,
                              const std::string& note) {
+    // Shortages the run met (converter/shortage.h), said in their own words.
     if (note == "out of memory") return Reason("out-of-memory", note, true);
-    if (note.rfind("cannot start a thread", 0) == 0) return Reason("no-thread", note, true);
+    if (note == "cannot start a thread") return Reason("no-thread", note, true);
+    if (note == "temporary folder full") {
+        return Reason("temp-full", "the temporary folder " + TemporaryFolder() + " is full", true);
+    }
     if (FailureReason refused = CheckSource(source); !refused.code.empty()) return refused;
     if (result == ConvertNoSource) return Reason("no-such-file", "no such file", false);
     const std::uint64_t working = PictureWorkingBytes(source, 1);

@@ -8,7 +8,9 @@
 // print to standard output and exit with 0. With -j N, N files are converted at once; the
 // outputs, lines and exit code are those of converting them one after another; fewer run at once
 // when the system cannot start that many threads, or while the pictures in flight would take more
-// memory than the system has available. On a terminal, standard error shows the progress.
+// memory than the system has available or more room than the temporary folder has, and a file that
+// ran short of one of these beside others is converted again alone. On a terminal, standard error
+// shows the progress.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +41,7 @@
 #include "converter/freed_memory.h"
 #include "converter/picture_size.h"
 #include "converter/resize.h"
+#include "converter/shortage.h"
 #include "converter/temporary_files.h"
 #include "core/paths.h"
 
@@ -62,6 +65,7 @@ std::uint64_t JobBytes(const std::string& source, const varnel::ResizeSpec& resi
 constexpr int kSkipped = 100;     // the output exists and --skip-existing keeps it
 constexpr int kNotStarted = 101;  // interrupted before the job started
 constexpr int kSameOutput = 102;  // an earlier source of the run writes this output
+constexpr int kOverwrites = 103;  // the output is another source of the run
 
 bool Exists(const std::string& path) {
     struct stat st {};
@@ -178,24 +182,30 @@ int main(int argc, char** argv) {
     varnel::BatchSettings settings;
     settings.workers = options.workers > 0 ? options.workers : varnel::DefaultWorkerCount();
     settings.estimate = [&](std::size_t i) -> std::uint64_t {
-        if (!plan[i].sameOutputAs.empty() || skips(i)) return 0;
+        if (!plan[i].overwrites.empty() || !plan[i].sameOutputAs.empty() || skips(i)) return 0;
         return JobBytes(jobs[i].first, options.resize);
     };
-    // Why a job that threw did not convert, or what was wrong with a source that converted in
-    // part, written by its worker before it is reported.
+    // Why a job that threw or ran short of a resource did not convert, or what was wrong with a
+    // source that converted in part, written by its worker before it is reported (again by a
+    // retry).
     std::vector<std::string> notes(jobs.size());
     settings.failed = [&](std::size_t i, const varnel::JobError& error) {
-        notes[i] = error.outOfMemory ? "out of memory" : "failed (" + error.what + ")";
+        const varnel::Shortage shortage = varnel::LastShortage();
+        notes[i] = shortage != varnel::Shortage::None ? varnel::ShortageText(shortage)
+                                                      : "failed (" + error.what + ")";
         return 0;
     };
+    settings.succeeded = [](int result) { return result == varnel::ConvertOk; };
     std::vector<double> milliseconds(jobs.size());
     auto run = [&](std::size_t i) {
         if (varnel::Interrupted()) return kNotStarted;
+        if (!plan[i].overwrites.empty()) return kOverwrites;
         if (!plan[i].sameOutputAs.empty()) return kSameOutput;
         if (skips(i)) return kSkipped;
         const auto began = std::chrono::steady_clock::now();
         const int result = varnel::RunCliJob(options, jobs[i].first, jobs[i].second);
-        if (result == varnel::ConvertOk) notes[i] = varnel::LastSourceDamage();
+        notes[i] = result == varnel::ConvertOk ? varnel::LastSourceDamage()
+                                               : varnel::ShortageText(varnel::LastShortage());
         milliseconds[i] = 1000 * SecondsSince(began);
         return result;
     };
@@ -218,6 +228,10 @@ int main(int argc, char** argv) {
             ++tally.skipped;
             line.status = "skipped";
             line.text = "skipped, output exists";
+        } else if (result == kOverwrites) {
+            ++tally.failed;
+            line.reason = "output-is-a-source";
+            line.text = "not converted, output is the source " + plan[i].overwrites;
         } else if (result == kSameOutput) {
             ++tally.failed;
             line.reason = "same-output";

@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
+
+#include "converter/backing_store.h"
 
 namespace varnel {
 namespace {
@@ -29,6 +32,12 @@ std::uint64_t AvailableMemory() {
     return std::numeric_limits<std::uint64_t>::max();
 }
 
+// What pictures may take now: the memory available, and no more than the temporary folder has
+// room for, as pixel memory lives in backing blocks there.
+std::uint64_t SystemRoom() {
+    return std::min(AvailableMemory(), TemporaryFolderRoom());
+}
+
 }  // namespace
 
 MemoryBudget::MemoryBudget(std::function<std::uint64_t()> limit) : limit_(std::move(limit)) {}
@@ -36,7 +45,7 @@ MemoryBudget::MemoryBudget(std::function<std::uint64_t()> limit) : limit_(std::m
 MemoryBudget::MemoryBudget(std::uint64_t bytes) : limit_([bytes] { return bytes; }) {}
 
 MemoryBudget& MemoryBudget::System() {
-    static MemoryBudget budget(&AvailableMemory);
+    static MemoryBudget budget(&SystemRoom);
     return budget;
 }
 

@@ -24,7 +24,8 @@ class MemoryBudget {
     MemoryBudget& operator=(const MemoryBudget&) = delete;
 
     // The process's budget, shared by every batch and page load: the memory the system reports
-    // available (MemAvailable in /proc/meminfo).
+    // available (MemAvailable in /proc/meminfo), and at most the room the temporary folder has
+    // for backing blocks (TemporaryFolderRoom).
     static MemoryBudget& System();
 
     // An admitted piece; its bytes count as in flight until it is destroyed.
