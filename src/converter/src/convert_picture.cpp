@@ -5,6 +5,7 @@
 
 #include "alpha.h"
 #include "converter/decode.h"
+#include "metadata/icc_check.h"
 #include "metadata/icc_space.h"
 #include "orientation.h"
 #include "to_srgb.h"
@@ -140,6 +141,8 @@ ConvertResult ConvertPicture(const std::string& source, const std::string& targe
         return decoded;
     }
     resize.Decoded(picture);
+    // A profile lcms2 cannot use is neither passed on nor applied: as though the file had none.
+    if (settings.keepMetadata || settings.toSrgb) DropUnusableProfile(picture.metadata);
     if (settings.autoOrient && !ApplyOrientation(picture)) return ConvertWriteFailed;
     if (settings.toSrgb && !ConvertToSrgb(picture)) return ConvertWriteFailed;
     if (!resize.Apply(picture)) return ConvertWriteFailed;

@@ -1,25 +1,16 @@
 #include "to_srgb.h"
 
-#include <lcms2.h>
-
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "lcms_handles.h"
 #include "metadata/icc_space.h"
 
 namespace varnel {
 namespace {
 
-struct ProfileCloser {
-    void operator()(void* profile) const { cmsCloseProfile(profile); }
-};
-using Profile = std::unique_ptr<void, ProfileCloser>;
-
-struct TransformCloser {
-    void operator()(void* transform) const { cmsDeleteTransform(transform); }
-};
-using Transform = std::unique_ptr<void, TransformCloser>;
+using Profile = LcmsProfile;
+using Transform = LcmsTransform;
 
 // Photographs are brought into sRGB by the perceptual intent; for the matrix-and-curve profiles
 // of cameras and phones lcms2 treats it as relative colorimetric.
@@ -67,8 +58,7 @@ bool ConvertToSrgb(Picture& picture) {
     // A profile that does not describe these pixels, or that lcms2 cannot read, is set aside:
     // the pixels stay as they are.
     if (IccColourSpace(icc) != (grey ? kIccGrey : kIccRgb)) return true;
-    if (icc.size() > 0xFFFFFFFFu) return true;
-    Profile source(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
+    Profile source = OpenIccProfile(icc);
     if (source == nullptr) return true;
     Profile target(grey ? SrgbGreyProfile() : Profile(cmsCreate_sRGBProfile()));
     if (target == nullptr) return false;
