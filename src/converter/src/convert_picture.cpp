@@ -149,7 +149,11 @@ ConvertResult ConvertPicture(const std::string& source, const std::string& targe
     if (!HoldsTransparency(settings) && !FlattenOnto(picture, settings.background)) {
         return ConvertWriteFailed;
     }
-    if (!settings.keepMetadata) picture.metadata = {};
+    if (!settings.keepMetadata) {
+        const ColourCodes cicp = picture.metadata.cicp;  // what the pixels mean, not a tag
+        picture.metadata = {};
+        picture.metadata.cicp = cicp;
+    }
     return Write(target, picture, settings);
 }
 
