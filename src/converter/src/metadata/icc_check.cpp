@@ -1,7 +1,6 @@
 #include "metadata/icc_check.h"
 
 #include "lcms_handles.h"
-#include "metadata/icc_space.h"
 
 namespace varnel {
 namespace {
@@ -14,32 +13,31 @@ std::size_t DeclaredLength(const std::vector<std::uint8_t>& icc) {
            icc[3];
 }
 
-// The pixel format a picture in this colour space is read in; 0 for spaces pictures do not use.
-cmsUInt32Number InputFormat(std::uint32_t space) {
-    switch (space) {
-        case kIccRgb:
-            return TYPE_RGB_8;
-        case kIccGrey:
-            return TYPE_GRAY_8;
-        case kIccCmyk:
-            return TYPE_CMYK_8;
-        default:
-            return 0;
+std::uint32_t Be32(const std::vector<std::uint8_t>& icc, std::size_t at) {
+    return std::uint32_t{icc[at]} << 24 | std::uint32_t{icc[at + 1]} << 16 |
+           std::uint32_t{icc[at + 2]} << 8 | icc[at + 3];
+}
+
+// The header's signature and rendering intent, and every tag of the directory within the
+// profile: lcms2 passes over tags that lie outside, but readers that check profiles refuse them.
+bool WellFormed(const std::vector<std::uint8_t>& icc) {
+    constexpr std::uint32_t kSignature = 0x61637370;  // 'acsp'
+    constexpr std::uint32_t kIntents = 4;
+    if (icc.size() < kIccHeaderBytes + 4) return false;
+    if (Be32(icc, 36) != kSignature || Be32(icc, 64) >= kIntents) return false;
+    const std::uint64_t tags = Be32(icc, kIccHeaderBytes);
+    if (tags > (icc.size() - kIccHeaderBytes - 4) / 12) return false;
+    for (std::size_t i = 0; i < tags; ++i) {
+        const std::size_t entry = kIccHeaderBytes + 4 + 12 * i;
+        const std::uint64_t offset = Be32(icc, entry + 4);
+        const std::uint64_t size = Be32(icc, entry + 8);
+        if (offset < kIccHeaderBytes || offset + size > icc.size()) return false;
     }
+    return true;
 }
 
 bool Usable(const std::vector<std::uint8_t>& icc) {
-    const LcmsProfile profile = OpenIccProfile(icc);
-    if (profile == nullptr) return false;
-    const cmsUInt32Number format = InputFormat(IccColourSpace(icc));
-    if (format == 0) return true;
-    const LcmsProfile srgb(cmsCreate_sRGBProfile());
-    if (srgb == nullptr) return false;
-    // Unoptimised: the transform is only built, never run, so no tables are precomputed.
-    const LcmsTransform transform(cmsCreateTransform(profile.get(), format, srgb.get(), TYPE_RGB_8,
-                                                     INTENT_PERCEPTUAL,
-                                                     cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
-    return transform != nullptr;
+    return WellFormed(icc) && OpenIccProfile(icc) != nullptr;
 }
 
 }  // namespace

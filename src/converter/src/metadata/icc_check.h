@@ -8,10 +8,10 @@
 
 namespace varnel {
 
-// A profile is usable when its header's length is met by its bytes, lcms2 opens it, and, for the
-// colour spaces of pictures (RGB, grey, CMYK), lcms2 can build a transform from it to sRGB, which
-// reads every tag a conversion needs. Bytes after the length the header gives are not part of the
-// profile.
+// A profile is usable when its header's length is met by its bytes, its header has the profile
+// signature and a defined rendering intent, every tag of its directory lies within it, and lcms2
+// opens it. Bytes after the length the header gives are not part of the profile. (Whether lcms2
+// can convert with it is the converting step's question: one that cannot is left unapplied.)
 bool IccProfileUsable(const std::vector<std::uint8_t>& icc);
 
 // Leaves out the picture's profile when it is not usable (and cuts it to its header's length
