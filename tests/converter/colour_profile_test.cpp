@@ -15,6 +15,7 @@
 #include "converter/decode.h"
 #include "fixtures.h"
 #include "tag_fixtures.h"
+#include "webp_heif_fixtures.h"
 
 namespace varnel::test {
 namespace {
@@ -301,6 +302,186 @@ TEST_P(BrokenProfile, IsLeftOutOfEveryOutputAndNotApplied) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenProfile, ::testing::ValuesIn(kMutations),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+Bytes GreyProfile() {
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
+    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    Bytes bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+struct GreyCase {
+    const char* name;
+    OutputFormat format;
+    bool greyscale;     // --grey
+    bool keepsProfile;  // the output is grey and holds the profile
+};
+
+void PrintTo(const GreyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GreyProfileOutput : public ::testing::TestWithParam<GreyCase> {};
+
+TEST_P(GreyProfileOutput, StaysWithAGreyOutput) {
+    const GreyCase& c = GetParam();
+    const Bytes icc = GreyProfile();
+    JpegFixture layout;
+    layout.width = 16;
+    layout.height = 8;
+    layout.colours = JpegColours::Rgb;
+    for (int i = 0; i < layout.width * layout.height; ++i) {
+        const auto level = static_cast<std::uint8_t>(i * 2);
+        layout.samples.insert(layout.samples.end(), {level, level, level});
+    }
+    layout.markers = {IccMarker(icc, 1, 1)};
+    TempDir dir;
+    WriteBytes(dir / "colour.jpg", EncodeJpeg(layout));
+    // A grey JPEG with the grey profile, as --grey writes one.
+    ConversionSettings toGrey;
+    toGrey.format = OutputFormat::Jpeg;
+    toGrey.greyscale = true;
+    toGrey.keepMetadata = true;
+    ASSERT_EQ(ConvertPicture(dir / "colour.jpg", dir / "grey.jpg", toGrey), ConvertOk);
+    Picture grey;
+    ASSERT_EQ(DecodeWideFile(dir / "grey.jpg", grey), ConvertOk);
+    ASSERT_EQ(grey.image.bitsPerPixel(), 8);
+    ASSERT_EQ(grey.metadata.icc, icc);
+
+    ConversionSettings settings;
+    settings.format = c.format;
+    settings.greyscale = c.greyscale;
+    settings.keepMetadata = true;
+    settings.lossless = true;  // WebP
+    ASSERT_EQ(ConvertPicture(dir / "grey.jpg", dir / "out", settings), ConvertOk);
+    Picture out;
+    ASSERT_EQ(DecodeWideFile(dir / "out", out), ConvertOk);
+    if (c.keepsProfile) {
+        EXPECT_EQ(out.metadata.icc, icc);
+    } else {
+        EXPECT_TRUE(out.metadata.icc.empty());
+    }
+    // The grey levels are those of the source, whichever way they are stored.
+    RasterImage levels;
+    ASSERT_TRUE(ConvertDepth(out.image, levels, 8));
+    for (int x = 0; x < layout.width; ++x) {
+        EXPECT_NEAR(levels.Row(4)[x], grey.image.Row(4)[x], c.format == OutputFormat::Jpeg ? 2 : 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GreyProfileOutput,
+                         ::testing::Values(GreyCase{"Jpeg", OutputFormat::Jpeg, false, true},
+                                           GreyCase{"JpegGrey", OutputFormat::Jpeg, true, true},
+                                           GreyCase{"Png", OutputFormat::Png, false, true},
+                                           GreyCase{"Tiff", OutputFormat::Tiff, false, true},
+                                           GreyCase{"TiffGrey", OutputFormat::Tiff, true, true},
+                                           GreyCase{"WebP", OutputFormat::WebP, false, false},
+                                           GreyCase{"Bmp", OutputFormat::Bmp, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// sRGB's encoding of relative light.
+double SrgbEncoded(double light) {
+    light = std::clamp(light, 0.0, 1.0);
+    return 255 * (light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1 / 2.4) - 0.055);
+}
+
+// Relative light (203 cd/m2 as 1) of PQ and HLG signals, by BT.2100 and BT.2408.
+double PqLight(double v) {
+    const double p = std::pow(v, 4096.0 / (2523 * 128));
+    const double nits =
+        10000 * std::pow(std::max(p - 0.8359375, 0.0) / (18.8515625 - 18.6875 * p), 16384.0 / 2610);
+    return nits / 203;
+}
+double HlgLight(double v) {
+    const double scene =
+        v <= 0.5 ? v * v / 3 : (std::exp((v - 0.55991073) / 0.17883277) + 0.28466892) / 12;
+    return 1000 * std::pow(scene, 1.2) / 203;
+}
+
+struct CodesCase {
+    const char* name;
+    std::uint16_t primaries, transfer;
+    double (*expected)(int level);  // the sRGB level of a grey level
+};
+
+void PrintTo(const CodesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const CodesCase kCodes[] = {
+    {"Srgb", 1, 13, [](int v) { return double(v); }},
+    {"Bt709", 1, 1, [](int v) { return double(v); }},
+    {"DisplayP3", 12, 13, [](int v) { return double(v); }},  // the same white: grey stays
+    {"Bt2020Pq", 9, 16, [](int v) { return SrgbEncoded(PqLight(v / 255.0)); }},
+    {"Bt2020Hlg", 9, 18, [](int v) { return SrgbEncoded(HlgLight(v / 255.0)); }},
+    {"Linear", 1, 8, [](int v) { return SrgbEncoded(v / 255.0); }},
+};
+
+class ColourCodesTest : public ::testing::TestWithParam<CodesCase> {};
+
+// Grey patches of an AVIF picture whose codes say how to read them.
+TEST_P(ColourCodesTest, ToSrgbHonoursThemAndAvifOutputsKeepThem) {
+    const CodesCase& c = GetParam();
+    constexpr int kLevels[] = {40, 96, 128, 180, 230};
+    HeifSpec spec;
+    spec.av1 = true;
+    spec.width = 8 * 5;
+    spec.height = 8;
+    for (int y = 0; y < spec.height; ++y) {
+        for (int x = 0; x < spec.width; ++x) {
+            const auto level = static_cast<std::uint16_t>(kLevels[x / 8]);
+            spec.samples.insert(spec.samples.end(), {level, level, level});
+        }
+    }
+    spec.metadata.cicp = {c.primaries, c.transfer, 6, true};
+    TempDir dir;
+    const Bytes avif = EncodeHeif(spec);
+    ASSERT_FALSE(avif.empty());
+    WriteBytes(dir / "coded.avif", avif);
+    Picture picture;
+    ASSERT_EQ(DecodeWideFile(dir / "coded.avif", picture), ConvertOk);
+    EXPECT_EQ(picture.metadata.cicp.primaries, c.primaries);
+    EXPECT_EQ(picture.metadata.cicp.transfer, c.transfer);
+
+    ConversionSettings settings;
+    settings.format = OutputFormat::Png;
+    settings.toSrgb = true;
+    ASSERT_EQ(ConvertPicture(dir / "coded.avif", dir / "srgb.png", settings), ConvertOk);
+    Picture srgb;
+    ASSERT_EQ(DecodeWideFile(dir / "srgb.png", srgb), ConvertOk);
+    for (int i = 0; i < 5; ++i) {
+        const std::uint8_t* decoded = picture.image.Row(4) + (i * 8 + 4) * 3;
+        const std::uint8_t* pixel = srgb.image.Row(4) + (i * 8 + 4) * 3;
+        for (int channel = 0; channel < 3; ++channel) {
+            // The decoded level (within the encoder's loss of the patch's level) through the
+            // curve, within lcms2's 8-bit precision.
+            EXPECT_NEAR(pixel[channel], c.expected(decoded[channel]), 2.5)
+                << "patch " << i << " decoded as " << int{decoded[channel]};
+        }
+    }
+
+    // AVIF outputs keep the codes, and say sRGB once brought to it.
+    for (const bool toSrgb : {false, true}) {
+        ConversionSettings avifSettings;
+        avifSettings.format = OutputFormat::Avif;
+        avifSettings.toSrgb = toSrgb;
+        ASSERT_EQ(ConvertPicture(dir / "coded.avif", dir / "out.avif", avifSettings), ConvertOk);
+        Picture out;
+        ASSERT_EQ(DecodeWideFile(dir / "out.avif", out), ConvertOk);
+        const bool converted =
+            toSrgb && !(c.primaries == 1 && (c.transfer == 13 || c.transfer == 1));
+        EXPECT_EQ(out.metadata.cicp.primaries, converted ? 1 : c.primaries) << toSrgb;
+        EXPECT_EQ(out.metadata.cicp.transfer, converted ? 13 : c.transfer) << toSrgb;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ColourCodesTest, ::testing::ValuesIn(kCodes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

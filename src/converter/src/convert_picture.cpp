@@ -47,21 +47,32 @@ void PassTags(Writer& writer, const Picture& picture) {
     if (!picture.metadata.empty()) writer.SetMetadata(picture.metadata);
 }
 
+// A grey picture with a grey profile, which grey JPEG, PNG and TIFF outputs keep with it.
+bool GreyWithProfile(const Picture& picture) {
+    return picture.image.bitsPerPixel() == 8 && picture.image.paletteCount() == 0 &&
+           IccColourSpace(picture.metadata.icc) == kIccGrey;
+}
+
 ConvertResult Write(const std::string& target, Picture& picture, const ConversionSettings& s) {
-    // Only grey JPEG holds grey pixels: grey TIFF is written as a palette of colours.
-    KeepFittingProfile(picture.metadata, s.greyscale && s.format == OutputFormat::Jpeg);
+    const bool greyProfile = GreyWithProfile(picture) && s.format != OutputFormat::WebP &&
+                             s.format != OutputFormat::Avif && s.format != OutputFormat::Bmp;
+    // Grey JPEG holds grey pixels; grey TIFF too once it is written as grey levels (not as a
+    // palette of colours, as --grey alone writes it), and grey PNG.
+    KeepFittingProfile(picture.metadata,
+                       greyProfile || (s.greyscale && s.format == OutputFormat::Jpeg));
     switch (s.format) {
         case OutputFormat::Jpeg: {
             JpegWriter writer;
             PassTags(writer, picture);
             return Finish(writer.Prepare(target, picture.image, s.quality == -1 ? 100 : s.quality,
-                                         s.greyscale, s.optimize, s.smoothing),
+                                         s.greyscale || greyProfile, s.optimize, s.smoothing),
                           writer);
         }
         case OutputFormat::Png: {
             PngWriter writer;
             PassTags(writer, picture);
             writer.SetAlpha(picture.hasAlpha);
+            writer.SetGrey(greyProfile);
             return Finish(writer.Prepare(target, picture.image), writer);
         }
         case OutputFormat::Bmp: {
@@ -75,7 +86,9 @@ ConvertResult Write(const std::string& target, Picture& picture, const Conversio
             TiffWriter writer;
             PassTags(writer, picture);
             writer.SetAlpha(picture.hasAlpha);
-            return Finish(writer.Prepare(target, picture.image, s.greyscale ? 8 : 24), writer);
+            writer.SetGreyLevels(greyProfile);
+            return Finish(
+                writer.Prepare(target, picture.image, s.greyscale || greyProfile ? 8 : 24), writer);
         }
         case OutputFormat::WebP:
             return WriteWebP(target, picture, s);

@@ -20,6 +20,9 @@ class PngWriter : public ImageWriter {
     void SetMetadata(const PictureMetadata& metadata) { metadata_ = &metadata; }
     // Whether a 32-bit image's alpha is kept (RGBA written); other images stay RGB.
     void SetAlpha(bool alpha) { alpha_ = alpha; }
+    // Whether an 8-bit grey image (no palette) is written as grey (colour type 0), so that a grey
+    // profile describes it; other images stay RGB.
+    void SetGrey(bool grey) { grey_ = grey; }
     // Converts to 24 bits without palette when needed and writes the file.
     bool Encode() override;
     void Close() override;
@@ -30,6 +33,7 @@ class PngWriter : public ImageWriter {
     RasterImage converted_;
     TargetFile file_;
     bool alpha_ = false;
+    bool grey_ = false;
 };
 
 }  // namespace varnel

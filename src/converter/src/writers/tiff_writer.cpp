@@ -44,8 +44,9 @@ int MapProc(thandle_t, void**, toff_t*) {
 }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
-bool SetTags(TIFF* tif, const RasterImage& image, int bitsPerPixel) {
+bool SetTags(TIFF* tif, const RasterImage& image, int bitsPerPixel, bool greyLevels) {
     const bool grey = bitsPerPixel == 8;
+    const bool palette = grey && !greyLevels;
     const bool alpha = image.bitsPerPixel() == 32;
     bool ok = TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height())) &&
               TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width())) &&
@@ -59,13 +60,16 @@ bool SetTags(TIFF* tif, const RasterImage& image, int bitsPerPixel) {
         const uint16_t kinds[] = {EXTRASAMPLE_UNASSALPHA};
         ok = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, kinds);
     }
-    if (ok && grey) {
+    if (ok && palette) {
         std::array<uint16_t, 256> ramp{};
         for (int i = 0; i < 256; ++i) ramp[i] = static_cast<uint16_t>(i * 256);
         ok = TIFFSetField(tif, TIFFTAG_COLORMAP, ramp.data(), ramp.data(), ramp.data());
     }
     return ok &&
-           TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB) &&
+           TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                        palette ? PHOTOMETRIC_PALETTE
+                        : grey  ? PHOTOMETRIC_MINISBLACK
+                                : PHOTOMETRIC_RGB) &&
            TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
@@ -111,7 +115,7 @@ bool TiffWriter::Encode() {
         // is LSB-first on x86 and would store every byte bit-reversed without saying so.
         TiffHandle tif(TIFFClientOpenExt("target", "wlB", &file_, ReadProc, WriteProc, SeekProc,
                                          CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
-        if (tif == nullptr || !SetTags(tif.get(), *rows, bitsPerPixel_) ||
+        if (tif == nullptr || !SetTags(tif.get(), *rows, bitsPerPixel_, greyLevels_) ||
             (metadata_ != nullptr && !SetTiffTags(tif.get(), *metadata_)) ||
             !WriteRows(tif.get(), *rows)) {
             return false;

@@ -22,6 +22,9 @@ class TiffWriter : public ImageWriter {
     void SetMetadata(const PictureMetadata& metadata) { metadata_ = &metadata; }
     // Whether a 32-bit image's alpha is kept at 24 bits per pixel requested; else it is dropped.
     void SetAlpha(bool alpha) { alpha_ = alpha; }
+    // Whether 8-bit grey is stored as grey levels (black is zero) rather than as a palette image,
+    // so that a grey profile describes it.
+    void SetGreyLevels(bool levels) { greyLevels_ = levels; }
     // Converts to 24 bits, or to 8-bit grey, when needed and writes the file.
     bool Encode() override;
     void Close() override;
@@ -33,6 +36,7 @@ class TiffWriter : public ImageWriter {
     RasterImage converted_;
     TargetFile file_;
     bool alpha_ = false;
+    bool greyLevels_ = false;
 };
 
 }  // namespace varnel
