@@ -9,6 +9,12 @@
 #include "readers/tiff_reader.h"
 
 namespace varnel {
+namespace {
+
+// Largest tile held at once: as much as libtiff itself takes in one buffer for a handle.
+constexpr std::uint64_t kMaxTileBytes = std::uint64_t{256} << 20;
+
+}  // namespace
 
 bool TiffReader::CmykSamplesReadable() {
     TIFF* tif = tif_.get();
@@ -45,6 +51,7 @@ bool TiffReader::ReadCmykTiles(const CmykProfileTransform& profile) {
         !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight) || tileWidth < 1 || tileHeight < 1 ||
         TIFFTileRowSize64(tif) != std::uint64_t{tileWidth} * 4 ||
         TIFFTileSize64(tif) != std::uint64_t{tileWidth} * tileHeight * 4 ||
+        TIFFTileSize64(tif) > kMaxTileBytes ||
         !PrepareRawTileBuffer()) {
         return false;
     }
