@@ -51,8 +51,7 @@ bool TiffReader::ReadCmykTiles(const CmykProfileTransform& profile) {
         !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight) || tileWidth < 1 || tileHeight < 1 ||
         TIFFTileRowSize64(tif) != std::uint64_t{tileWidth} * 4 ||
         TIFFTileSize64(tif) != std::uint64_t{tileWidth} * tileHeight * 4 ||
-        TIFFTileSize64(tif) > kMaxTileBytes ||
-        !PrepareRawTileBuffer()) {
+        TIFFTileSize64(tif) > kMaxTileBytes || !PrepareRawTileBuffer()) {
         return false;
     }
     std::vector<std::uint8_t> tile(std::size_t{tileWidth} * tileHeight * 4);

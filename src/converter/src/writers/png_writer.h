@@ -1,5 +1,6 @@
 // PngWriter: 8-bit RGB PNG, Adam7-interlaced, with no palette and no ancillary chunk; zlib level
-// and row filters at libpng's defaults. With SetAlpha, a 32-bit image is written as RGBA.
+// and row filters at libpng's defaults. With SetAlpha, a 32-bit image is written as RGBA; with
+// SetGrey (varnel-convert), an 8-bit grey image as grey.
 #pragma once
 
 #include <string>

@@ -1,7 +1,8 @@
 // TiffWriter: uncompressed little-endian ("II") TIFF in one image, most significant bit first,
 // contiguous samples, top-left orientation, libtiff's default strip size. 24-bit RGB, or 8-bit grey
 // levels stored as palette image with a grey-ramp colour map (entry i is i x 256 in all three
-// channels). With SetAlpha, a 32-bit image is written as RGB with an unassociated alpha sample.
+// channels). With SetAlpha, a 32-bit image is written as RGB with an unassociated alpha sample;
+// with SetGreyLevels (varnel-convert), 8-bit grey as grey levels (black is zero).
 #pragma once
 
 #include <string>
