@@ -225,6 +225,15 @@ Bytes EncodeHeif(const HeifSpec& spec) {
     }
     const Heif<heif_image> image(MakeHeifImage(spec));
     const Heif<heif_encoding_options> options(heif_encoding_options_alloc());
+    if (image != nullptr && spec.metadata.cicp.specified()) {
+        heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+        heif_nclx_color_profile_set_color_primaries(nclx, spec.metadata.cicp.primaries);
+        heif_nclx_color_profile_set_transfer_characteristics(nclx, spec.metadata.cicp.transfer);
+        heif_nclx_color_profile_set_matrix_coefficients(nclx, spec.metadata.cicp.matrix);
+        nclx->full_range_flag = spec.metadata.cicp.fullRange ? 1 : 0;
+        heif_image_set_nclx_color_profile(image.get(), nclx);
+        heif_nclx_color_profile_free(nclx);
+    }
     heif_image_handle* rawHandle = nullptr;
     if (image == nullptr || !Ok(heif_context_encode_image(context.get(), image.get(), encoder.get(),
                                                           options.get(), &rawHandle))) {

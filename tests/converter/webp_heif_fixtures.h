@@ -38,7 +38,8 @@ struct HeifSpec {
     int bits = 8;  // 8, 10 or 12
     bool alpha = false;
     std::vector<std::uint16_t> samples;  // red, green, blue (and alpha) per pixel, top-down
-    PictureMetadata metadata;            // exif given TIFF-structured, as libheif takes it
+    PictureMetadata metadata;            // exif given TIFF-structured, as libheif takes it;
+                                         // cicp, when specified, as the picture's nclx colour
 };
 // The samples of PatternRgba at the given depth (scaled up from 8 bits, low bits varied).
 std::vector<std::uint16_t> PatternSamples(int width, int height, int bits, bool alpha);

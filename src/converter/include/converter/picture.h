@@ -10,12 +10,26 @@
 
 namespace varnel {
 
+// Colour signalled by code points (ITU-T H.273: colour primaries, transfer characteristics,
+// matrix coefficients, range) instead of a profile, as HEIF and AVIF files may; 2 means
+// unspecified. Pixels are red-green-blue whatever the matrix: the codes tell what they mean.
+struct ColourCodes {
+    std::uint16_t primaries = 2;
+    std::uint16_t transfer = 2;
+    std::uint16_t matrix = 2;
+    bool fullRange = true;
+
+    bool specified() const { return primaries != 2 || transfer != 2; }
+};
+
 // The source's tags, kept as the file holds them.
 struct PictureMetadata {
     std::vector<std::uint8_t> exif;  // the TIFF-structured EXIF block ("II*\0" or "MM\0*" first),
                                      // without JPEG's "Exif\0\0" prefix
     std::vector<std::uint8_t> xmp;   // the XMP packet (UTF-8 XML)
     std::vector<std::uint8_t> icc;   // the ICC colour profile
+    ColourCodes cicp;                // colour by code points, beside or without a profile (not
+                                     // a tag: kept without --keep-metadata, not in empty())
 
     bool empty() const { return exif.empty() && xmp.empty() && icc.empty(); }
 };

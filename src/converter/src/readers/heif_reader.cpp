@@ -159,6 +159,7 @@ bool HeifReader::DecodeBytes() {
     CopyRows(plane, stride, bits, alpha, *image_);
     hasAlpha_ = alpha;
     metadata_ = HeifMetadata(primary);
+    if (!metadata_.cicp.specified()) metadata_.cicp = HeifImageColourCodes(decoded);
     // libheif has turned the picture already: a kept Orientation must say upright.
     ResetExifOrientation(metadata_.exif, FindExifOrientation(metadata_.exif));
     return true;

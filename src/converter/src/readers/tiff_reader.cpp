@@ -109,6 +109,16 @@ bool TiffReader::Decode() {
     }
     bool ok = PixelBytes(width_, height_, 32) != 0 &&
               image_->Allocate(static_cast<int>(width_), static_cast<int>(height_), 24, 0);
+    if (ok && keepAlpha_) {
+        const CmykRead cmyk = ReadCmykThroughProfile();
+        if (cmyk == CmykRead::Read) {
+            metadata_ = CollectTiffMetadata(tif_.get());
+            metadata_.icc.clear();  // the pixels are sRGB now
+            Close();
+            return true;
+        }
+        if (cmyk == CmykRead::Failed) ok = Open();  // start again on a fresh handle
+    }
     if (ok && !rgbaOnly_ && RowsReadable(3)) {
         decodedByRows_ = ReadRows();
         // A row that failed: start again on a fresh handle, as though rows were never read.

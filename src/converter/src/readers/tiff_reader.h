@@ -6,7 +6,8 @@
 // profile and XMP packet are kept as the picture's metadata (the EXIF directory is not).
 // A reader made with keepAlpha (varnel-convert's wider set) keeps the transparency of a file whose
 // first extra sample is alpha: such files give 32-bit alpha-red-green-blue with straight (not
-// premultiplied) colours and hasAlpha.
+// premultiplied) colours and hasAlpha, and reads 8-bit CMYK pictures through their own CMYK profile
+// when lcms2 can use it (else libtiff's formula), the profile then left out.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,8 @@
 #include "tiff_support.h"
 
 namespace varnel {
+
+class CmykProfileTransform;
 
 class TiffReader : public ImageReader {
   public:
@@ -44,6 +47,14 @@ class TiffReader : public ImageReader {
     // Transparency kept (tiff_alpha.cpp): the file's kind of alpha sample (0 for none), and the
     // decode of a file that has one.
     std::uint16_t AlphaSample();
+    // CMYK through the file's own profile (tiff_cmyk.cpp), in the wider set only: Read when the
+    // picture is read, NotCmyk when it is not such a file (nothing read), Failed when a read
+    // failed part-way (the handle must be opened again).
+    enum class CmykRead { NotCmyk, Read, Failed };
+    CmykRead ReadCmykThroughProfile();
+    bool CmykSamplesReadable();
+    bool ReadCmykStrips(const CmykProfileTransform& profile);
+    bool ReadCmykTiles(const CmykProfileTransform& profile);
     bool DecodeWithAlpha(std::uint16_t alphaKind);
     bool ReadAlphaRows(bool associated);
     bool ReadRgbaWithAlpha(bool premultiplied);

@@ -69,6 +69,23 @@ heif_image* MakeImage(const Picture& source) {
     return owned.release();
 }
 
+// The source's colour codes, so that the pixels keep their meaning: its primaries and curve, with
+// the matrix and range the encoder is given for its own conversion to YCbCr (BT.601, full).
+bool SetColourCodes(heif_image* image, const ColourCodes& codes) {
+    if (!codes.specified()) return true;
+    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+    if (nclx == nullptr) return false;
+    const bool set =
+        Ok(heif_nclx_color_profile_set_color_primaries(nclx, codes.primaries)) &&
+        Ok(heif_nclx_color_profile_set_transfer_characteristics(nclx, codes.transfer)) &&
+        Ok(heif_nclx_color_profile_set_matrix_coefficients(nclx, 6));
+    nclx->full_range_flag = 1;
+    // Codes libheif does not know are left out: the output then says nothing of its colour.
+    const bool ok = !set || Ok(heif_image_set_nclx_color_profile(image, nclx));
+    heif_nclx_color_profile_free(nclx);
+    return ok;
+}
+
 heif_error CollectBytes(heif_context*, const void* data, size_t size, void* userdata) {
     auto* bytes = static_cast<std::vector<std::uint8_t>*>(userdata);
     try {
@@ -109,7 +126,7 @@ bool Encode(const Picture& source, const ConversionSettings& settings,
     const HeifPtr<heif_encoding_options> options(heif_encoding_options_alloc());
     if (!Ok(heif_encoder_set_lossy_quality(encoder.get(), quality)) ||
         (settings.speed != -1 && !SetSpeed(encoder.get(), settings.speed)) || image == nullptr ||
-        options == nullptr ||
+        options == nullptr || !SetColourCodes(image.get(), metadata.cicp) ||
         (tags && !metadata.icc.empty() &&
          !Ok(heif_image_set_raw_color_profile(image.get(), "prof", metadata.icc.data(),
                                               metadata.icc.size())))) {

@@ -33,11 +33,14 @@ bool WriteRows(png_structp png, png_infop info, TargetFile* file, const RasterIm
                int compressionLevel) {
     if (setjmp(png_jmpbuf(png))) return false;
     const bool alpha = image->bitsPerPixel() == 32;
+    const bool grey = image->bitsPerPixel() == 8;
     png_set_write_fn(png, file, WriteData, FlushData);
     if (compressionLevel >= 0) png_set_compression_level(png, compressionLevel);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image->width()),
                  static_cast<png_uint_32>(image->height()), 8,
-                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                 alpha  ? PNG_COLOR_TYPE_RGB_ALPHA
+                 : grey ? PNG_COLOR_TYPE_GRAY
+                        : PNG_COLOR_TYPE_RGB,
                  interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (metadata != nullptr) SetPngTags(png, info, *metadata, *xmpText);
@@ -63,7 +66,8 @@ bool PngWriter::Prepare(const std::string& target, const RasterImage& image) {
 bool PngWriter::Encode() {
     if (image_ == nullptr) return false;
     const bool keepAlpha = alpha_ && image_->bitsPerPixel() == 32;
-    const RasterImage* rgb = keepAlpha ? image_ : AtDepth(*image_, 24, converted_);
+    const bool keepGrey = grey_ && image_->bitsPerPixel() == 8 && image_->paletteCount() == 0;
+    const RasterImage* rgb = keepAlpha || keepGrey ? image_ : AtDepth(*image_, 24, converted_);
     if (rgb == nullptr) return false;
     const std::string xmpText = metadata_ != nullptr ? PngXmpText(*metadata_) : std::string();
     PngWriteGuard guard;

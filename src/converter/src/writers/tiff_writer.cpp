@@ -66,9 +66,10 @@ bool SetCompressionTags(TIFF* tif, TiffCompression compression, int jpegQuality,
            TIFFSetField(tif, TIFFTAG_JPEGQUALITY, jpegQuality);
 }
 
-bool SetTags(TIFF* tif, const RasterImage& image, int bitsPerPixel, TiffCompression compression,
-             int jpegQuality) {
+bool SetTags(TIFF* tif, const RasterImage& image, int bitsPerPixel, bool greyLevels,
+             TiffCompression compression, int jpegQuality) {
     const bool grey = bitsPerPixel == 8;
+    const bool palette = grey && !greyLevels;
     const bool alpha = image.bitsPerPixel() == 32;
     bool ok = TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height())) &&
               TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width())) &&
@@ -82,13 +83,16 @@ bool SetTags(TIFF* tif, const RasterImage& image, int bitsPerPixel, TiffCompress
         const uint16_t kinds[] = {EXTRASAMPLE_UNASSALPHA};
         ok = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, kinds);
     }
-    if (ok && grey) {
+    if (ok && palette) {
         std::array<uint16_t, 256> ramp{};
         for (int i = 0; i < 256; ++i) ramp[i] = static_cast<uint16_t>(i * 256);
         ok = TIFFSetField(tif, TIFFTAG_COLORMAP, ramp.data(), ramp.data(), ramp.data());
     }
     return ok &&
-           TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB) &&
+           TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                        palette ? PHOTOMETRIC_PALETTE
+                        : grey  ? PHOTOMETRIC_MINISBLACK
+                                : PHOTOMETRIC_RGB) &&
            TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
            SetCompressionTags(tif, compression, jpegQuality, !grey && !alpha) &&
            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
@@ -135,7 +139,7 @@ bool TiffWriter::Encode() {
         TiffHandle tif(TIFFClientOpenExt("target", "wlB", &file_, ReadProc, WriteProc, SeekProc,
                                          CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
         if (tif == nullptr ||
-            !SetTags(tif.get(), *rows, bitsPerPixel_, compression_, jpegQuality_) ||
+            !SetTags(tif.get(), *rows, bitsPerPixel_, greyLevels_, compression_, jpegQuality_) ||
             (metadata_ != nullptr && !SetTiffTags(tif.get(), *metadata_)) ||
             !WriteRows(tif.get(), *rows)) {
             return false;
