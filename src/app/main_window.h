@@ -104,6 +104,8 @@ class MainWindow : public QWidget, public BatchHost {
     void trackMinimized();
 
     bool takeHotKey(QObject* watched, QKeyEvent* key);
+    // Whether key, pressed in widget, is a letter typed into the focused folderEdit.
+    bool typesIntoFolderBox(const QWidget* widget, int key) const;
     // True for the window itself, its controls and its popup menus.
     bool ownsWidget(const QWidget* widget) const;
     bool filterThumbList(QEvent* event);

@@ -26,7 +26,8 @@ void MainWindow::OpenFolder() {
         platform::ShowMessage(this, QStringLiteral("程序正忙，请稍后执行此操作！"));
         return;
     }
-    const QString typed = ui_->folderEdit->text();
+    // The text as typed, untrimmed; a leading "~" is the home folder.
+    const QString typed = core::ExpandHome(ui_->folderEdit->text(), platform::HomeFolder());
     if (!platform::CanEnterDirectory(typed)) {
         platform::ShowMessage(this, QStringLiteral("目录不存在！"), QStringLiteral("目录不存在"),
                               platform::MessageButtons::Ok, platform::MessageIcon::Exclamation);
@@ -137,10 +138,19 @@ bool MainWindow::takeHotKey(QObject* watched, QKeyEvent* key) {
     if (QApplication::activeWindow() != this || isMinimized()) return false;
     const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
     if (modifiers != Qt::NoModifier) return false;
+    if (typesIntoFolderBox(widget, key->key())) return false;
     const int id = hotKeys_.IdFor(key->key());
     if (id == 0) return false;
     OnHotKey(id);
     return true;
+}
+
+// Linux names tell letter cases apart, so W and S typed with Shift are other
+// names than w and s: while the folder box has the keyboard focus the letters are
+// typed into it, and only Up and Down turn pages there.
+bool MainWindow::typesIntoFolderBox(const QWidget* widget, int key) const {
+    return widget == ui_->folderEdit && ui_->folderEdit->hasFocus() &&
+           (key == Qt::Key_W || key == Qt::Key_S);
 }
 
 bool MainWindow::ownsWidget(const QWidget* widget) const {

@@ -33,5 +33,8 @@ inline QString JoinPath(const QString& folder, const QString& name) {
 inline QString WithoutTrailingSlash(const QString& folder) {
     return QString::fromStdString(WithoutTrailingSlash(folder.toStdString()));
 }
+inline QString ExpandHome(const QString& path, const QString& home) {
+    return QString::fromStdString(ExpandHome(path.toStdString(), home.toStdString()));
+}
 
 }  // namespace core

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "../support/qt_print.h"
+#include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
 #include "app/main_window.h"
 #include "app/wait_pumping.h"
@@ -279,7 +280,7 @@ TEST_F(BrowseWindowTest, HotKeysTurnPagesWhileTheWindowIsActive) {
     ui.folderEdit->setFocus();
     const QString typed = ui.folderEdit->text();
 
-    QTest::keyClick(ui.folderEdit, Qt::Key_S);  // s in the folder box turns the page
+    QTest::keyClick(ui.folderEdit, Qt::Key_Down);  // Down in the folder box turns the page
     WaitIdle();
     EXPECT_EQ(state.currentPage, 1);
     EXPECT_EQ(ui.folderEdit->text(), typed);
@@ -372,6 +373,95 @@ TEST_F(BrowseWindowTest, TakenHotKeyGetsIdZeroAndTypesNormally) {
     QTest::keyClick(ui.folderEdit, Qt::Key_S);
     EXPECT_EQ(ui.folderEdit->text(), QStringLiteral("s"));
     EXPECT_EQ(state.busyCounter.load(), 0);
+    // Elsewhere too the taken key turns no page, while W still does.
+    ui.chosenList->setFocus();
+    QTest::keyClick(ui.chosenList, Qt::Key_S);
+    EXPECT_EQ(state.busyCounter.load(), 0);
+    EXPECT_EQ(state.currentPage, 0);
+}
+
+// Linux names tell letter cases apart: in the focused folder box w and s are
+// typed (a path such as /home/user/Pictures/sunsets can be typed at all), while
+// Up and Down still turn pages there; everywhere else the four keys turn pages.
+TEST_F(BrowseWindowTest, FolderBoxTakesTheLettersAndLeavesTheArrowsToPaging) {
+    Open(65);
+    struct Case {
+        const char* focus;  // the widget that has the keyboard focus
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* typed;  // what lands in the folder box, from empty
+        int page;           // the page shown afterwards, from the second page
+    } cases[] = {
+        {"folderEdit", Qt::Key_W, Qt::NoModifier, "w", 1},
+        {"folderEdit", Qt::Key_S, Qt::NoModifier, "s", 1},
+        {"folderEdit", Qt::Key_S, Qt::ShiftModifier, "S", 1},
+        {"folderEdit", Qt::Key_Up, Qt::NoModifier, "", 0},
+        {"folderEdit", Qt::Key_Down, Qt::NoModifier, "", 2},
+        {"thumbList", Qt::Key_W, Qt::NoModifier, "", 0},
+        {"thumbList", Qt::Key_S, Qt::NoModifier, "", 2},
+        {"chosenList", Qt::Key_Down, Qt::NoModifier, "", 2},
+        {"pageLabel", Qt::Key_W, Qt::NoModifier, "", 0},
+        {"unchosenCheck", Qt::Key_S, Qt::NoModifier, "", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.focus) + " key " + std::to_string(c.key));
+        while (state.currentPage != 1) {
+            window.TurnPage(state.currentPage < 1 ? PageDirection::Down : PageDirection::Up);
+            WaitIdle();
+        }
+        ASSERT_EQ(state.currentPage, 1);
+        ui.folderEdit->clear();
+        auto* focus = window.findChild<QWidget*>(QString::fromLatin1(c.focus));
+        ASSERT_NE(focus, nullptr);
+        focus->setFocus();
+        ASSERT_TRUE(focus->hasFocus());
+        // A letter key carries its text, upper case with Shift, as a keyboard sends it.
+        const bool letter = c.key >= Qt::Key_A && c.key <= Qt::Key_Z;
+        const QString text = !letter                           ? QString()
+                             : c.modifiers & Qt::ShiftModifier ? QString(QChar(c.key))
+                                                               : QString(QChar(c.key)).toLower();
+        QTest::sendKeyEvent(QTest::Click, focus, c.key, text, c.modifiers);
+        WaitIdle();
+        EXPECT_EQ(ui.folderEdit->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(state.currentPage, c.page);
+    }
+}
+
+// A leading "~" in the folder box is the home folder, as in a shell.
+TEST_F(BrowseWindowTest, TildeInTheFolderBoxIsTheHomeFolder) {
+    ScopedEnv home("HOME", folder.path().toUtf8());
+    folder.mkdir("Pictures");
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    image.save(folder.file("Pictures/sunsets.jpg"), "JPEG");
+    struct Case {
+        const char* typed;
+        QString opened;  // currentFolder afterwards
+    } cases[] = {
+        {"~/Pictures/", folder.file("Pictures")},
+        {"~/Pictures", folder.file("Pictures")},
+        {"~", folder.path()},
+    };
+    for (const Case& c : cases) {
+        ui.folderEdit->setText(QString::fromUtf8(c.typed));
+        ui.folderEdit->setFocus();
+        QTest::keyClick(ui.folderEdit, Qt::Key_Return);
+        WaitIdle();
+        EXPECT_TRUE(dialogs.shownMessages.empty()) << c.typed;
+        EXPECT_EQ(state.currentFolder, c.opened) << c.typed;
+        EXPECT_EQ(ui.folderEdit->text(), QString::fromUtf8(c.typed)) << "the box keeps the text";
+    }
+    EXPECT_EQ(ItemTexts(), QStringList()) << "the home folder of this test has no pictures";
+    ui.folderEdit->setText(QStringLiteral("~/Pictures"));
+    window.OpenFolder();
+    WaitIdle();
+    EXPECT_EQ(ItemTexts(), QStringList{"sunsets.jpg"});
+    // "~user" is not this user's home folder but a folder name that does not exist.
+    ui.folderEdit->setText(QStringLiteral("~nobody-here/Pictures"));
+    window.OpenFolder();
+    ASSERT_EQ(dialogs.shownMessages.size(), 1u);
+    EXPECT_EQ(dialogs.shownMessages[0].text, QStringLiteral("目录不存在！"));
+    EXPECT_EQ(state.currentFolder, folder.file("Pictures"));
 }
 
 }  // namespace
