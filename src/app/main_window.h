@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "browser/batch_host.h"
+#include "browser/chosen_files.h"
 #include "platform/hot_keys.h"
 
 class QListWidgetItem;
@@ -114,11 +115,13 @@ class MainWindow : public QWidget, public BatchHost {
     void onThumbClicked(QListWidgetItem* item);
     void onThumbToggled(QListWidgetItem* item);
     QString topSelectedChosenName() const;
+    void showChosenRows();
     void setThumbChecked(QListWidgetItem* item, bool checked);
 
     AppState& state_;
     std::unique_ptr<Ui::MainWindow> ui_;
     std::unique_ptr<WindowPageView> pageView_;
+    ChosenFiles chosen_;  // what chosenList shows
     QMenu* selectMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;
     platform::HotKeyRegistry hotKeys_;

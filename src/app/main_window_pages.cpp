@@ -79,13 +79,12 @@ void MainWindow::fillPage(std::vector<QImage> images, QStringList names) {
         std::lock_guard guard(state_.folderFilesLock);
         names = state_.folderFiles.mid(state_.pageStart, names.size());
     }
-    const QStringList chosen = ChosenNames();
     programSetsChecks_ = true;
     for (qsizetype j = 0; j < names.size(); ++j) {
         auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(images[j])), names[j]);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(chosen.contains(names[j], Qt::CaseSensitive) ? Qt::Checked
-                                                                         : Qt::Unchecked);
+        item->setToolTip(names[j]);  // the whole name; the cell shows it elided
+        item->setCheckState(chosen_.Contains(names[j]) ? Qt::Checked : Qt::Unchecked);
         ui_->thumbList->addItem(item);
     }
     programSetsChecks_ = false;

@@ -219,6 +219,52 @@ TEST_F(BrowseWindowTest, SelectAllInvertAndClear) {
     EXPECT_EQ(window.ChosenNames().size(), 1);
 }
 
+// The window shows the chosen list's rows: clearing thousands of selected rows at
+// once keeps the others in order, unticks the page's thumbnails among them and
+// keeps the view and the list in step.
+TEST_F(BrowseWindowTest, ClearingThousandsOfSelectedRows) {
+    Open(25);
+    UserToggles(4);  // f04, the first row
+    for (int i = 0; i < 4000; ++i) window.UpdateChosenList(QStringLiteral("n%1.jpg").arg(i), true);
+    UserToggles(7);  // f07, the last row
+    QTreeWidget& list = *ui.chosenList;
+    ASSERT_EQ(list.topLevelItemCount(), 4002);
+    QItemSelection rows;
+    for (int r = 0; r <= 4001; r += r < 4000 ? 2 : 1) {  // f04, n1, n3, ... n3999 and f07
+        const QModelIndex index = list.model()->index(r, 0);
+        rows.select(index, index);
+    }
+    list.selectionModel()->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(list.selectionModel()->selectedRows().size(), 2002);
+    dialogs.messageAnswers = {MessageAnswer::Yes};
+    window.ClearChosenSelection();
+
+    QStringList left;
+    for (int i = 0; i < 4000; i += 2) left << QStringLiteral("n%1.jpg").arg(i);
+    ASSERT_EQ(window.ChosenNames().size(), left.size());
+    EXPECT_TRUE(window.ChosenNames() == left);
+    ASSERT_EQ(list.topLevelItemCount(), 2000) << "the view shows the list";
+    for (int r = 0; r < list.topLevelItemCount(); r += 499) {
+        EXPECT_EQ(list.topLevelItem(r)->text(0), left[r]);
+        EXPECT_EQ(list.topLevelItem(r)->toolTip(0), left[r]);
+    }
+    EXPECT_TRUE(list.selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(ChosenTitle(), QStringLiteral("名称 (2000)"));
+    EXPECT_EQ(ui.thumbList->item(4)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(ui.thumbList->item(7)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(window.chosenRow(1999), QStringLiteral("n3998.jpg"));
+    EXPECT_EQ(window.chosenCount(), 2000);
+
+    // The list goes on from there: a removed name comes back at the bottom, a kept one
+    // is found where it now is.
+    UserToggles(4);
+    window.UpdateChosenList("n2.jpg", false);
+    EXPECT_EQ(window.ChosenNames().back(), QStringLiteral("f04.jpg"));
+    EXPECT_EQ(window.ChosenNames().mid(0, 2), QStringList({"n0.jpg", "n4.jpg"}));
+    EXPECT_EQ(list.topLevelItem(1)->text(0), QStringLiteral("n4.jpg"));
+    EXPECT_EQ(list.topLevelItemCount(), 2000);
+}
+
 TEST_F(BrowseWindowTest, SelectMenuOnlyWhenNoLoadRuns) {
     Open(3);
     QWidget* viewport = ui.thumbList->viewport();
