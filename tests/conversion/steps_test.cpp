@@ -5,6 +5,7 @@
 #include "../support/temp_dir.h"
 #include "conversion/format_step.h"
 #include "conversion/output_name.h"
+#include "conversion/replaced_outputs.h"
 #include "conversion/run_report.h"
 #include "conversion/shared_steps.h"
 #include "conversion/size_rule.h"
@@ -88,6 +89,50 @@ TEST(SameIgnoringLetterCaseTest, OnlyAsciiLettersFold) {
             << c.a << " / " << c.b;
         EXPECT_EQ(SameIgnoringLetterCase(QString::fromUtf8(c.b), QString::fromUtf8(c.a)), c.same)
             << c.b << " / " << c.a;
+    }
+}
+
+TEST(ReplacedOutputsTest, EarlierFilesOfOneOutputAreReplacedByTheLastConverted) {
+    struct Case {
+        const char* what;
+        QStringList names;
+        QStringList outputs;  // one per name, in the output folder /o
+        QStringList failed;
+        QStringList replaced;  // "name>by>output"
+    } cases[] = {
+        {"all distinct", {"a.jpg", "b.jpg"}, {"a.tif", "b.tif"}, {}, {}},
+        {"two share", {"a.jpg", "a.png"}, {"a.tif", "a.tif"}, {}, {"a.jpg>a.png>a.tif"}},
+        {"three share",
+         {"a.jpg", "x.png", "a.bmp", "a.png"},
+         {"a.tif", "x.tif", "a.tif", "a.tif"},
+         {},
+         {"a.jpg>a.png>a.tif", "a.bmp>a.png>a.tif"}},
+        {"the last failed", {"a.jpg", "a.png"}, {"a.tif", "a.tif"}, {"a.png"}, {}},
+        {"the middle failed",
+         {"a.jpg", "a.bmp", "a.png"},
+         {"a.tif", "a.tif", "a.tif"},
+         {"a.bmp"},
+         {"a.jpg>a.png>a.tif"}},
+        {"the first failed", {"a.jpg", "a.png"}, {"a.tif", "a.tif"}, {"a.jpg"}, {}},
+        {"letter case differs", {"A.jpg", "a.jpg"}, {"A.tif", "a.tif"}, {}, {}},
+        {"pairs interleaved",
+         {"a.jpg", "b.jpg", "a.png", "b.png"},
+         {"a.tif", "b.tif", "a.tif", "b.tif"},
+         {},
+         {"a.jpg>a.png>a.tif", "b.jpg>b.png>b.tif"}},
+    };
+    for (const Case& c : cases) {
+        QList<QPair<QString, QString>> paths;
+        for (qsizetype i = 0; i < c.names.size(); ++i) {
+            paths.append({"/in/" + c.names[i], "/o/" + c.outputs[i]});
+        }
+        QList<FileFailure> failures;
+        for (const QString& name : c.failed) failures.append({name, "无法读取图片"});
+        QStringList replaced;
+        for (const ReplacedFile& r : ReplacedOutputs(c.names, paths, failures)) {
+            replaced << r.name + ">" + r.by + ">" + r.output;
+        }
+        EXPECT_EQ(replaced, c.replaced) << c.what;
     }
 }
 
