@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <chrono>
 
@@ -112,6 +113,56 @@ TEST_F(BrowseWindowTest, OpensFolderAndTurnsPages) {
     EXPECT_EQ(state.busyCounter.load(), 0);
     EXPECT_FALSE(ui.previewBox->isVisible());
     EXPECT_EQ(state.currentPage, 2);
+}
+
+// The grid's cells are fixed, whatever the names: a page of twenty always fits thumbList
+// without a scroll bar, long names are elided in their cell and whole in the tooltip.
+TEST_F(BrowseWindowTest, TwentyLongNamesFitThePageAndShowWholeInTheirTooltips) {
+    const QStringList shapes = {
+        "IMG_20240517_183512_%1.jpg",  // a phone's names: no space to wrap at
+        "%1.jpg",
+        "a long holiday picture with many words to wrap over lines %1.jpg",
+        "长城 日落 全景 照片 第%1张 超长的文件名称需要省略.jpg",
+    };
+    for (const QString& shape : shapes) {
+        SCOPED_TRACE(shape.toStdString());
+        TestFolder pictures;
+        QStringList names;
+        for (int i = 0; i < 20; ++i) {
+            names << shape.arg(123456789 + i);
+            QImage image(30 + i, 20, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            image.save(pictures.file(names.back()), "JPEG");
+        }
+        names.sort();
+        ui.folderEdit->setText(pictures.path());
+        window.OpenFolder();
+        WaitIdle();
+        QListWidget& list = *ui.thumbList;
+        ASSERT_EQ(ItemTexts(), names);
+        QCoreApplication::processEvents();  // the view lays its items out
+        EXPECT_FALSE(list.verticalScrollBar()->isVisible());
+        EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+        const QRect viewport = list.viewport()->rect();
+        QSize cell;
+        for (int i = 0; i < list.count(); ++i) {
+            const QRect rect = list.visualItemRect(list.item(i));
+            EXPECT_TRUE(viewport.contains(rect)) << i;
+            if (i == 0) cell = rect.size();
+            EXPECT_EQ(rect.size(), cell) << "a fixed cell for " << names[i].toStdString();
+            for (int j = 0; j < i; ++j) {
+                EXPECT_FALSE(rect.intersects(list.visualItemRect(list.item(j)))) << i << " " << j;
+            }
+            EXPECT_EQ(list.item(i)->toolTip(), names[i]);
+        }
+        EXPECT_GE(cell.width(), 115);
+        EXPECT_GE(cell.height(), 115);
+        // Five to a row, four rows.
+        EXPECT_EQ(list.visualItemRect(list.item(5)).top(),
+                  list.visualItemRect(list.item(0)).bottom() + 1 + list.spacing());
+        window.UpdateChosenList(names[0], true);
+        EXPECT_EQ(ui.chosenList->topLevelItem(0)->toolTip(0), names[0]);
+    }
 }
 
 TEST_F(BrowseWindowTest, EmptyFolderShowsPageOneOfZero) {
