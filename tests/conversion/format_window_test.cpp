@@ -12,6 +12,7 @@
 
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
+#include "../support/text_fit.h"
 #include "browser/completion_text.h"
 #include "conversion/format_step.h"
 #include "conversion_fixtures.h"
@@ -83,6 +84,10 @@ TEST_F(FormatWindowTest, OpensWithTheFormsValues) {
     Open();
     EXPECT_EQ(ui->formatStatusLabel->text(),
               QStringLiteral("转换 未选文件 图片格式 (覆盖同名文件)"));
+}
+
+TEST_F(FormatWindowTest, CaptionsAreSeenWhole) {
+    EXPECT_EQ(TextsNotSeenWhole(*window), QStringList());
 }
 
 TEST_F(FormatWindowTest, QualityBoxKeepsItsTextInRangeAndTheSliderFollows) {

@@ -11,6 +11,7 @@
 
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
+#include "../support/text_fit.h"
 #include "conversion/typed_input.h"
 #include "conversion_fixtures.h"
 #include "support/scripted_dialogs.h"
@@ -88,6 +89,12 @@ TEST_F(SizeWindowTest, OpensInPercentageMode) {
     EXPECT_FALSE(ui->widthPercentEdit->isEnabled());
     EXPECT_TRUE(ui->widthEdit->isEnabled());
     EXPECT_TRUE(ui->heightEdit->isEnabled());
+}
+
+// Every caption of the window is seen whole: the "%" signs stand beside their boxes, not over
+// them.
+TEST_F(SizeWindowTest, CaptionsAreSeenWhole) {
+    EXPECT_EQ(TextsNotSeenWhole(*window), QStringList());
 }
 
 TEST_F(SizeWindowTest, PercentagesClampAndMirrorWhileLocked) {
