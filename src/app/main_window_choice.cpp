@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <algorithm>
 
 #include "app/main_window.h"
@@ -16,6 +17,17 @@ QTreeWidgetItem* MakeChosenRow(const QString& name) {
     auto* row = new QTreeWidgetItem(QStringList{name});
     row->setToolTip(0, name);
     return row;
+}
+
+// The selected rows of list, read from its selection's ranges (in no particular order, a row
+// perhaps twice): linear in their number, where asking row by row would take the square.
+QList<int> SelectedRows(const QTreeWidget& list) {
+    QList<int> rows;
+    for (const QItemSelectionRange& range : list.selectionModel()->selection()) {
+        if (range.parent().isValid()) continue;
+        for (int row = range.top(); row <= range.bottom(); ++row) rows.append(row);
+    }
+    return rows;
 }
 
 }  // namespace
@@ -40,6 +52,12 @@ void MainWindow::UpdateChosenList(const QString& name, bool ticked) {
 void MainWindow::showChosenRows() {
     QTreeWidget& list = *ui_->chosenList;
     const int scrolled = list.verticalScrollBar()->value();
+    {
+        // Rows that went away take their selection with them, told to no one: the view would
+        // work out the region of each selected range anew, as many times as there are ranges.
+        const QSignalBlocker quiet(list.selectionModel());
+        list.selectionModel()->clear();
+    }
     list.clear();
     QList<QTreeWidgetItem*> rows;
     rows.reserve(chosen_.count());
@@ -82,15 +100,12 @@ void MainWindow::InvertChoiceOnPage() {
 // number of rows, however many are selected.
 void MainWindow::ClearChosenSelection() {
     QTreeWidget& list = *ui_->chosenList;
-    const QModelIndexList selected = list.selectionModel()->selectedRows();
-    if (!selected.isEmpty()) {
+    const QList<int> rows = SelectedRows(list);
+    if (!rows.isEmpty()) {
         const auto answer = platform::ShowMessage(
             this, QStringLiteral("确定取消选择吗？"), QStringLiteral("取消选择"),
             platform::MessageButtons::YesNo, platform::MessageIcon::Exclamation);
         if (answer == platform::MessageAnswer::Yes) {
-            QList<int> rows;
-            rows.reserve(selected.size());
-            for (const QModelIndex& index : selected) rows.append(index.row());
             QHash<QString, QListWidgetItem*> thumbs;  // the first item of each name
             for (int i = ui_->thumbList->count() - 1; i >= 0; --i) {
                 thumbs.insert(ui_->thumbList->item(i)->text(), ui_->thumbList->item(i));
@@ -106,12 +121,9 @@ void MainWindow::ClearChosenSelection() {
 }
 
 QString MainWindow::topSelectedChosenName() const {
-    const QModelIndexList selected = ui_->chosenList->selectionModel()->selectedRows();
-    if (selected.isEmpty()) return {};
-    const auto top = std::min_element(
-        selected.cbegin(), selected.cend(),
-        [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    return chosen_.at(top->row());
+    const QList<int> rows = SelectedRows(*ui_->chosenList);
+    if (rows.isEmpty()) return {};
+    return chosen_.at(*std::min_element(rows.cbegin(), rows.cend()));
 }
 
 bool MainWindow::filterChosenList(QEvent* event) {
