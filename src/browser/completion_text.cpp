@@ -14,11 +14,13 @@ QString CompletionText(const QString& completion, const QList<NamedFailure>& fai
         if (failures.size() > named) text += QStringLiteral("\n……");
     }
     if (!replaced.isEmpty()) {
-        text += QStringLiteral("\n\n有 %1 个文件的结果被后面的同名结果覆盖：").arg(replaced.size());
+        text += QStringLiteral("\n\n有 %1 个文件被后面的同名文件覆盖：").arg(replaced.size());
         const qsizetype named = std::min<qsizetype>(replaced.size(), kNamedFailures);
         for (qsizetype i = 0; i < named; ++i) {
-            text += QStringLiteral("\n%1 的 %2 被 %3 覆盖")
-                        .arg(replaced[i].name, replaced[i].output, replaced[i].by);
+            const ReplacedFile& r = replaced[i];
+            text += r.output.isEmpty()
+                        ? QStringLiteral("\n%1 被 %2 覆盖").arg(r.name, r.by)
+                        : QStringLiteral("\n%1 的 %2 被 %3 覆盖").arg(r.name, r.output, r.by);
         }
         if (replaced.size() > named) text += QStringLiteral("\n……");
     }

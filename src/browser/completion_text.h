@@ -9,8 +9,9 @@ struct NamedFailure {
     QString reason;
 };
 
-// A file whose output a later file of the same run wrote over: name's output
-// (the file output) now holds what the file `by` gave.
+// A picture that a later file of the same run wrote over: name's output (the
+// file output), or, with an empty output, the file name itself, now holds what
+// the file `by` gave.
 struct ReplacedFile {
     QString name;
     QString by;
@@ -23,7 +24,8 @@ inline constexpr int kNamedFailures = 5;
 // A batch run's final message: the completion text alone when nothing failed and
 // nothing was replaced. Otherwise, below it, how many files failed and the first
 // kNamedFailures of them as "name（reason）"; then how many files' outputs were
-// written over and the first kNamedFailures of them as "name 的 output 被 by 覆盖";
+// written over and the first kNamedFailures of them as "name 的 output 被 by 覆盖"
+// ("name 被 by 覆盖" for a file written over itself);
 // each list ends in "……" when there were more.
 QString CompletionText(const QString& completion, const QList<NamedFailure>& failures,
                        const QList<ReplacedFile>& replaced = {});

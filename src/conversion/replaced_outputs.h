@@ -10,12 +10,19 @@
 
 namespace conversion {
 
-// The files of a finished run whose output a later file of the run wrote over, in list order.
-// names are the run's files, paths their source and output (as RunFilesInOrder takes them),
-// failures the files that were not converted. Of the files that were converted and share one
-// output path, the last in list order holds it; every earlier one is named as replaced by that
-// last one. A file that failed replaced nothing, since a failed write leaves the old output as
-// it was.
+// The pictures of a finished run that a later file of the same run wrote over, in the order
+// they were lost. names are the run's files, paths their source and output (as RunFilesInOrder
+// takes them), failures the files that were not converted; the files count as converted one
+// after another in list order, as the run's outcome is.
+//
+// A converted file's output replaces what its output path held: the output of an earlier file
+// of the run (that file is named, with its output, as replaced by this one; with an empty
+// output when that file had been converted onto its own path), or, in the source
+// folder, a file of the run not converted yet (named with an empty output: its own picture is
+// gone before its turn, which then converts what replaced it). A file converted onto its own
+// path re-encodes what is there and replaces nothing. A failed file replaced nothing, since a
+// failed write leaves the old file as it was. A file that is not a target, or a target already
+// converted, being replaced is what the run's question warned of, and is not named.
 QList<ReplacedFile> ReplacedOutputs(const QStringList& names,
                                     const QList<QPair<QString, QString>>& paths,
                                     const QList<FileFailure>& failures);

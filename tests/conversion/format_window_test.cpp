@@ -176,7 +176,7 @@ TEST_F(FormatWindowTest, RunConvertsEveryTargetAndTheLaterSameOutputWins) {
     Run(out.path());
     // Both write a.tif: the message says that a.jpg's was written over, not that both are done.
     EXPECT_EQ(Texts(), QStringList{QStringLiteral("图片格式转换完成！\n\n"
-                                                  "有 1 个文件的结果被后面的同名结果覆盖：\n"
+                                                  "有 1 个文件被后面的同名文件覆盖：\n"
                                                   "a.jpg 的 a.tif 被 a.png 覆盖")});
     EXPECT_TRUE(barShown);
     EXPECT_FALSE(ui->formatProgressBar->isVisible());
@@ -187,9 +187,9 @@ TEST_F(FormatWindowTest, RunConvertsEveryTargetAndTheLaterSameOutputWins) {
     EXPECT_EQ(DecodeOutput(out.file("scan.tif")).size(), QSize(8, 8));
 }
 
-// Outputs that share a name within one run: every earlier file is named as replaced by the file
-// whose output stays; a later file that fails replaces nothing, and a failed file is named only
-// among the failures.
+// Outputs that share a name within one run: each earlier file is named as replaced by the next
+// file that writes its output; a later file that fails replaces nothing, and a failed file is
+// named only among the failures.
 TEST_F(FormatWindowTest, SharedOutputsNameTheReplacedFiles) {
     WritePicture(TwoBands(10, 10), pictures.file("c.jpg"), "jpg");
     WritePicture(TwoBands(11, 10), pictures.file("c.bmp"), "bmp");
@@ -206,12 +206,32 @@ TEST_F(FormatWindowTest, SharedOutputsNameTheReplacedFiles) {
                                                   "有 2 个文件未能完成：\n"
                                                   "e.bmp（无法读取图片）\n"
                                                   "d.jpg（无法读取图片）\n\n"
-                                                  "有 2 个文件的结果被后面的同名结果覆盖：\n"
-                                                  "c.jpg 的 c.tif 被 c.png 覆盖\n"
+                                                  "有 2 个文件被后面的同名文件覆盖：\n"
+                                                  "c.jpg 的 c.tif 被 c.bmp 覆盖\n"
                                                   "c.bmp 的 c.tif 被 c.png 覆盖")});
     EXPECT_EQ(DecodeOutput(out.file("c.tif")).width(), 12) << "c.png's output stays";
     EXPECT_EQ(DecodeOutput(out.file("d.tif")).width(), 13) << "the failed d.jpg left it";
     EXPECT_EQ(DecodeOutput(out.file("e.tif")).width(), 14);
+}
+
+// Into the browsed folder an output may land on a target not converted yet: that target's own
+// picture is named as replaced; a file converted onto itself and then written over is named by
+// itself.
+TEST_F(FormatWindowTest, InTheBrowsedFolderReplacedTargetsAreNamed) {
+    WritePicture(TwoBands(40, 10, Qt::red, Qt::red), pictures.file("a.jpg"), "jpg");
+    WritePicture(TwoBands(50, 10, Qt::green, Qt::green), pictures.file("a.png"), "png");
+    WritePicture(TwoBands(60, 10, Qt::blue, Qt::blue), pictures.file("b.png"), "png");
+    WritePicture(TwoBands(70, 10, Qt::red, Qt::red), pictures.file("b.jpg"), "jpg");
+    host.chosen = {"a.png", "a.jpg", "b.jpg", "b.png"};
+    dialogs.messageAnswers = {MessageAnswer::Yes, MessageAnswer::Ok};
+    Run(pictures.path());
+    ASSERT_EQ(Texts().size(), 2);
+    EXPECT_EQ(Texts()[1], QStringLiteral("图片格式转换完成！\n\n"
+                                         "有 2 个文件被后面的同名文件覆盖：\n"
+                                         "a.jpg 被 a.png 覆盖\n"
+                                         "b.jpg 被 b.png 覆盖"));
+    EXPECT_EQ(DecodeOutput(pictures.file("a.jpg")).width(), 50) << "a.png's picture, re-encoded";
+    EXPECT_EQ(DecodeOutput(pictures.file("b.jpg")).width(), 60);
 }
 
 TEST_F(FormatWindowTest, JpegRunUsesTheSlidersQuality) {
@@ -335,7 +355,7 @@ TEST_F(FormatWindowTest, LetterCaseTwinsConvertedInPlaceEachKeepTheirOwnPicture)
     dialogs.shownMessages.clear();
     Run(out.path());
     EXPECT_EQ(Texts(), QStringList{QStringLiteral("图片格式转换完成！\n\n"
-                                                  "有 1 个文件的结果被后面的同名结果覆盖：\n"
+                                                  "有 1 个文件被后面的同名文件覆盖：\n"
                                                   "X.JPG 的 X.jpg 被 X.jpg 覆盖")});
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"X.jpg"});
     EXPECT_EQ(DecodeOutput(out.file("X.jpg")).size(), QSize(300, 200));

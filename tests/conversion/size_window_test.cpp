@@ -227,7 +227,8 @@ TEST_F(SizeWindowTest, PercentageRunAndFailuresReported) {
 
 // Outputs of one run that share a name: a JPEG and a GIF both give base + ".jpg", two BMP
 // files whose extensions differ in letter case both give base + ".bmp"; the earlier of each pair
-// is named as replaced by the later. PNG names kept whole do not meet.
+// is named as replaced by the later, in the order they were written over. PNG names kept whole
+// do not meet.
 TEST_F(SizeWindowTest, SharedOutputsNameTheReplacedFiles) {
     WritePicture(TwoBands(40, 20), pictures.file("a.jpg"), "jpg");
     pictures.write("a.gif", test::RedGif());
@@ -239,9 +240,9 @@ TEST_F(SizeWindowTest, SharedOutputsNameTheReplacedFiles) {
     ui->widthPercentEdit->setText("50");
     Run();
     EXPECT_EQ(Texts(), QStringList{QStringLiteral("图片尺寸转换完成！\n\n"
-                                                  "有 2 个文件的结果被后面的同名结果覆盖：\n"
-                                                  "b.BMP 的 b.bmp 被 b.bmp 覆盖\n"
-                                                  "a.jpg 的 a.jpg 被 a.gif 覆盖")});
+                                                  "有 2 个文件被后面的同名文件覆盖：\n"
+                                                  "a.jpg 的 a.jpg 被 a.gif 覆盖\n"
+                                                  "b.BMP 的 b.bmp 被 b.bmp 覆盖")});
     EXPECT_EQ(DecodeOutput(out.file("b.bmp")).size(), QSize(40, 10));
     EXPECT_EQ(DecodeOutput(out.file("a.jpg")).size(), QSize(1, 1)) << "the GIF's output stays";
     EXPECT_EQ(DecodeOutput(out.file("p.png")).size(), QSize(20, 20));

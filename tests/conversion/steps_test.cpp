@@ -92,39 +92,67 @@ TEST(SameIgnoringLetterCaseTest, OnlyAsciiLettersFold) {
     }
 }
 
-TEST(ReplacedOutputsTest, EarlierFilesOfOneOutputAreReplacedByTheLastConverted) {
+TEST(ReplacedOutputsTest, WhatALaterFileWroteOverIsNamed) {
     struct Case {
         const char* what;
-        QStringList names;
-        QStringList outputs;  // one per name, in the output folder /o
+        QStringList names;    // sources in /in
+        QStringList outputs;  // one per name, full paths
         QStringList failed;
         QStringList replaced;  // "name>by>output"
     } cases[] = {
-        {"all distinct", {"a.jpg", "b.jpg"}, {"a.tif", "b.tif"}, {}, {}},
-        {"two share", {"a.jpg", "a.png"}, {"a.tif", "a.tif"}, {}, {"a.jpg>a.png>a.tif"}},
-        {"three share",
+        {"all distinct", {"a.jpg", "b.jpg"}, {"/o/a.tif", "/o/b.tif"}, {}, {}},
+        {"two share", {"a.jpg", "a.png"}, {"/o/a.tif", "/o/a.tif"}, {}, {"a.jpg>a.png>a.tif"}},
+        {"three share, each by the next",
          {"a.jpg", "x.png", "a.bmp", "a.png"},
-         {"a.tif", "x.tif", "a.tif", "a.tif"},
+         {"/o/a.tif", "/o/x.tif", "/o/a.tif", "/o/a.tif"},
          {},
-         {"a.jpg>a.png>a.tif", "a.bmp>a.png>a.tif"}},
-        {"the last failed", {"a.jpg", "a.png"}, {"a.tif", "a.tif"}, {"a.png"}, {}},
+         {"a.jpg>a.bmp>a.tif", "a.bmp>a.png>a.tif"}},
+        {"the last failed", {"a.jpg", "a.png"}, {"/o/a.tif", "/o/a.tif"}, {"a.png"}, {}},
         {"the middle failed",
          {"a.jpg", "a.bmp", "a.png"},
-         {"a.tif", "a.tif", "a.tif"},
+         {"/o/a.tif", "/o/a.tif", "/o/a.tif"},
          {"a.bmp"},
          {"a.jpg>a.png>a.tif"}},
-        {"the first failed", {"a.jpg", "a.png"}, {"a.tif", "a.tif"}, {"a.jpg"}, {}},
-        {"letter case differs", {"A.jpg", "a.jpg"}, {"A.tif", "a.tif"}, {}, {}},
+        {"the first failed", {"a.jpg", "a.png"}, {"/o/a.tif", "/o/a.tif"}, {"a.jpg"}, {}},
+        {"letter case differs", {"A.jpg", "a.jpg"}, {"/o/A.tif", "/o/a.tif"}, {}, {}},
         {"pairs interleaved",
          {"a.jpg", "b.jpg", "a.png", "b.png"},
-         {"a.tif", "b.tif", "a.tif", "b.tif"},
+         {"/o/a.tif", "/o/b.tif", "/o/a.tif", "/o/b.tif"},
          {},
          {"a.jpg>a.png>a.tif", "b.jpg>b.png>b.tif"}},
+        // In the source folder.
+        {"onto a target not converted yet",
+         {"a.png", "a.jpg"},
+         {"/in/a.jpg", "/in/a.jpg"},
+         {},
+         {"a.jpg>a.png>"}},
+        {"onto a target converted onto itself",
+         {"a.jpg", "a.png"},
+         {"/in/a.jpg", "/in/a.jpg"},
+         {},
+         {"a.jpg>a.png>"}},
+        {"onto a target converted elsewhere",
+         {"b.jpg", "q.png"},
+         {"/in/b.tif", "/in/b.jpg"},
+         {},
+         {}},
+        {"onto a file that is no target", {"q.png"}, {"/in/b.jpg"}, {}, {}},
+        {"onto itself alone", {"a.jpg"}, {"/in/a.jpg"}, {}, {}},
+        {"a failed write spares the target",
+         {"a.png", "a.jpg"},
+         {"/in/a.jpg", "/in/a.jpg"},
+         {"a.png"},
+         {}},
+        {"onto a target, then its picture on",
+         {"x.png", "a.jpg", "y.png"},
+         {"/in/a.jpg", "/in/a.jpg", "/in/a.jpg"},
+         {},
+         {"a.jpg>x.png>", "x.png>y.png>a.jpg"}},
     };
     for (const Case& c : cases) {
         QList<QPair<QString, QString>> paths;
         for (qsizetype i = 0; i < c.names.size(); ++i) {
-            paths.append({"/in/" + c.names[i], "/o/" + c.outputs[i]});
+            paths.append({"/in/" + c.names[i], c.outputs[i]});
         }
         QList<FileFailure> failures;
         for (const QString& name : c.failed) failures.append({name, "无法读取图片"});
