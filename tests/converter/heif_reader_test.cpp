@@ -297,6 +297,21 @@ TEST(HeifReaderTest, GridsDecodeOnTheirCanvas) {
     }
 }
 
+// The header walk steps through the iloc box once, each count held to the bytes left: the
+// crafted file (scripts/make-crashers.py) whose grids sit behind thousands of entries of 65,535
+// extents that take no bytes is sized at once, where a walk per grid through every extent loops
+// about 3 x 10^11 times; the reader refuses it.
+TEST(HeifReaderTest, HeaderWalkIsBoundedByTheBytesLeft) {
+    const std::string path = std::string(VARNEL_TEST_DATA) +
+                             "/converter/crashers/heif-iloc-walk-of-10-to-the-11-steps.heic";
+    const std::optional<PictureSize> size = ReadPictureSize(path);
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, 64u);
+    EXPECT_EQ(size->height, 64u);
+    Picture picture;
+    EXPECT_EQ(DecodeWideFile(path, picture), ConvertUnreadable);
+}
+
 // Broken files are refused, and a picture whose header claims more than the pixel limit is refused
 // before it is decoded.
 TEST(HeifReaderTest, RefusesBrokenAndHugeFiles) {
