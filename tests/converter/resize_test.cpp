@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "converter/converter.h"
@@ -263,21 +261,6 @@ TEST(ResizeTest, StripesOfAWidePictureJoinWithoutASeam) {
     }
 }
 
-// The peak resident memory of this process, and its memory now (/proc/self/status).
-long long StatusBytes(const char* field) {
-    std::unique_ptr<FILE, int (*)(FILE*)> status(std::fopen("/proc/self/status", "r"),
-                                                 &std::fclose);
-    char line[256];
-    while (status && std::fgets(line, sizeof line, status.get()) != nullptr) {
-        long long kib = 0;
-        if (std::strncmp(line, field, std::strlen(field)) == 0 &&
-            std::sscanf(line + std::strlen(field), ": %lld kB", &kib) == 1) {
-            return kib * 1024;
-        }
-    }
-    return -1;
-}
-
 // Resizing a thin picture takes the result's memory and a few rows of scratch: the filters'
 // tables and sums follow a stripe of columns and the windows are made as they are needed, so
 // none grows with the long side (a 2^24 x 1 picture once took 25 bytes a pixel of tables). Each
@@ -305,13 +288,10 @@ TEST(ResizeTest, ThinPicturesResizeWithinTheResultsMemory) {
                 std::memset(picture.image.Row(y), 0x5A, picture.image.rowBytes());
             }
             picture.hasAlpha = c.bits == 32;
-            std::FILE* reset = std::fopen("/proc/self/clear_refs", "w");
-            if (reset == nullptr || std::fputs("5", reset) < 0 || std::fclose(reset) != 0) {
-                std::exit(3);
-            }
-            const long long before = StatusBytes("VmRSS");
+            const long long before = test::ResetPeakMemory();
+            if (before < 0) std::exit(3);
             if (!ResamplePicture(picture, c.newWidth, c.newHeight)) std::exit(4);
-            const long long grown = StatusBytes("VmHWM") - before;
+            const long long grown = test::PeakMemory() - before;
             const long long result = 1LL * c.newWidth * c.newHeight * (c.bits / 8);
             std::exit(grown <= result + (16LL << 20) ? 0 : 1);
         };
