@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -22,6 +23,10 @@ std::uint32_t Be32(const std::uint8_t* p) {
 std::uint32_t Le24(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
 }
+
+// A grid may repeat the coded data of its tiles this many times (an encoder may store a tile of
+// sky once for several places).
+constexpr std::size_t kMaxRepeatedTiles = 1024;
 
 // A meta box larger than this is not looked into (a picture's holds a few kilobytes).
 constexpr std::uint64_t kMaxMetaBytes = 16 << 20;
@@ -245,6 +250,59 @@ std::optional<std::size_t> ItemHead(const ItemPlace& place, const std::vector<st
     return got;
 }
 
+// The tiles of each grid item in `grids`: its "dimg" references in the "iref" box, in order.
+// Every count is held to the bytes left in its box.
+std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> GridTiles(
+    const std::vector<std::uint8_t>& meta, const Box& iref,
+    const std::unordered_set<std::uint64_t>& grids) {
+    std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> tiles;
+    Cursor head{meta.data(), iref.payload, iref.end};
+    std::uint64_t version = 0;
+    if (!head.Take(1, version) || !head.Skip(3)) return tiles;
+    const unsigned idSize = version == 0 ? 2 : 4;
+    for (std::uint64_t at = head.at; at < iref.end;) {
+        const std::optional<Box> box = BoxAt(meta.data(), at, iref.end);
+        if (!box) break;
+        at = box->end;
+        if (std::memcmp(box->type, "dimg", 4) != 0) continue;
+        Cursor c{meta.data(), box->payload, box->end};
+        std::uint64_t from = 0;
+        std::uint64_t count = 0;
+        if (!c.Take(idSize, from) || !c.Take(2, count) || count > (c.end - c.at) / idSize ||
+            grids.count(from) == 0 || tiles.count(from) != 0) {
+            continue;
+        }
+        std::vector<std::uint64_t>& inputs = tiles[from];
+        for (std::uint64_t i = 0; i < count; ++i) {
+            std::uint64_t to = 0;
+            c.Take(idSize, to);  // the count was held to the bytes left: these are there
+            inputs.push_back(to);
+        }
+    }
+    return tiles;
+}
+
+// True when more than kMaxRepeatedTiles of a grid's tiles repeat another of its tiles: the same
+// item, or an item whose data lies in the same place. A decoder decodes each tile anew, so a small
+// file could ask for thousands of decodes of one coded picture.
+bool SharesCodedData(const std::vector<std::uint64_t>& tiles,
+                     const std::unordered_map<std::uint64_t, ItemPlace>& places) {
+    std::set<std::vector<std::uint64_t>> seen;
+    std::size_t repeated = 0;
+    for (const std::uint64_t tile : tiles) {
+        std::vector<std::uint64_t> key{UINT64_MAX, tile};  // no place known: the item alone
+        if (const auto place = places.find(tile); place != places.end()) {
+            key = {place->second.method};
+            for (const ItemPlace::Extent& extent : place->second.extents) {
+                key.push_back(extent.offset);
+                key.push_back(extent.length);
+            }
+        }
+        if (!seen.insert(std::move(key)).second && ++repeated > kMaxRepeatedTiles) return true;
+    }
+    return false;
+}
+
 // The size of the canvas that a grid or overlay item's data asks for.
 std::optional<PictureSize> CanvasSize(const std::uint8_t* data, std::size_t size, bool overlay) {
     Cursor c{data, 0, size};
@@ -300,9 +358,21 @@ std::optional<HeifExtents> ClaimedExtents(const std::vector<std::uint8_t>& meta,
     if (!iloc) return std::nullopt;
     const std::optional<Box> idat = Child(meta, 4, end, "idat");
     std::unordered_set<std::uint64_t> wanted;
-    for (const CanvasItem& item : *canvases) wanted.insert(item.id);
+    std::unordered_set<std::uint64_t> grids;
+    for (const CanvasItem& item : *canvases) {
+        wanted.insert(item.id);
+        if (!item.overlay) grids.insert(item.id);
+    }
+    const std::optional<Box> iref = Child(meta, 4, end, "iref");
+    const std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> tiles =
+        iref ? GridTiles(meta, *iref, grids)
+             : std::unordered_map<std::uint64_t, std::vector<std::uint64_t>>{};
+    for (const auto& [grid, inputs] : tiles) wanted.insert(inputs.begin(), inputs.end());
     const auto places = ItemPlaces(meta, *iloc, wanted);
     if (!places) return std::nullopt;
+    for (const auto& [grid, inputs] : tiles) {
+        extents.sharedTiles = extents.sharedTiles || SharesCodedData(inputs, *places);
+    }
     for (const CanvasItem& item : *canvases) {
         std::uint8_t data[18];
         const auto place = places->find(item.id);
