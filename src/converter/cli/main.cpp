@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,27 +25,12 @@
 #include "converter/cli/name_list.h"
 #include "converter/cli/options.h"
 #include "converter/cli/run_report.h"
+#include "converter/convert_picture.h"
 #include "converter/converter.h"
 #include "converter/decode.h"
 #include "converter/freed_memory.h"
-#include "converter/picture_size.h"
-#include "converter/resize.h"
 
 namespace {
-
-// The working memory of a job: the decoded picture and its converted copy, at up to 4 bytes a
-// pixel each; the copy at its resized size when a resize enlarges the picture.
-std::uint64_t JobBytes(const std::string& source, const varnel::ResizeSpec& resize) {
-    const std::uint64_t decoded = varnel::PictureWorkingBytes(source, 1);
-    const std::optional<varnel::PictureSize> size = varnel::ReadPictureSize(source);
-    if (decoded == 0 || !resize.enlarge || !size) return decoded * 2;
-    // Within kMaxPixels (decoded is not 0), so each side fits in an int.
-    const varnel::ResizedSize resized = varnel::ResizedSizeOf(resize, static_cast<int>(size->width),
-                                                              static_cast<int>(size->height));
-    const std::uint64_t copy = std::uint64_t{4} * static_cast<std::uint64_t>(resized.width) *
-                               static_cast<std::uint64_t>(resized.height);
-    return decoded + std::max(decoded, copy);
-}
 
 // Results of a job besides the operations' own.
 constexpr int kSkipped = 100;     // the output exists and --skip-existing keeps it
@@ -108,9 +92,10 @@ int main(int argc, char** argv) {
 
     varnel::BatchSettings settings;
     settings.workers = options.workers > 0 ? options.workers : varnel::DefaultWorkerCount();
+    const varnel::ConversionSettings conversion = varnel::CliConversion(options);
     settings.estimate = [&](std::size_t i) -> std::uint64_t {
         if (!plan[i].sameOutputAs.empty() || skips(i)) return 0;
-        return JobBytes(jobs[i].first, options.resize);
+        return varnel::ConversionWorkingBytes(jobs[i].first, conversion);
     };
     // Why a job that threw did not convert, or what was wrong with a source that converted in
     // part, written by its worker before it is reported.
