@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "converter/converter.h"
 #include "converter/decode.h"
 #include "converter/freed_memory.h"
+#include "converter/memory_budget.h"
 
 namespace {
 
@@ -93,9 +95,14 @@ int main(int argc, char** argv) {
     varnel::BatchSettings settings;
     settings.workers = options.workers > 0 ? options.workers : varnel::DefaultWorkerCount();
     const varnel::ConversionSettings conversion = varnel::CliConversion(options);
+    // A job estimated above all the memory the run could ever have fails with "out of memory"
+    // before it takes any (the estimate is asked inside the job's failure handling).
+    const std::uint64_t ceiling = varnel::MemoryCeiling("");
     settings.estimate = [&](std::size_t i) -> std::uint64_t {
         if (!plan[i].sameOutputAs.empty() || skips(i)) return 0;
-        return varnel::ConversionWorkingBytes(jobs[i].first, conversion);
+        const std::uint64_t bytes = varnel::ConversionWorkingBytes(jobs[i].first, conversion);
+        if (bytes > ceiling) throw std::bad_alloc();
+        return bytes;
     };
     // Why a job that threw did not convert, or what was wrong with a source that converted in
     // part, written by its worker before it is reported.

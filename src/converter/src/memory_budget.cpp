@@ -1,5 +1,6 @@
 #include "converter/memory_budget.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,9 +33,9 @@ std::optional<std::uint64_t> NumberIn(const std::string& path, const char* key) 
 
 // What the memory control groups the process runs in leave it: the least, over its group and
 // every group above it, of the limit less the memory charged, the file pages the kernel can
-// drop counted as free (a container's limit, which /proc/meminfo does not tell). Nothing when
-// no group limits memory.
-std::optional<std::uint64_t> GroupHeadroom(const std::string& root) {
+// drop counted as free (a container's limit, which /proc/meminfo does not tell); with
+// limitsOnly, the least limit. Nothing when no group limits memory.
+std::optional<std::uint64_t> GroupHeadroom(const std::string& root, bool limitsOnly) {
     std::ifstream groups(root + "/proc/self/cgroup");
     std::string line;
     std::optional<std::uint64_t> least;
@@ -67,7 +68,7 @@ std::optional<std::uint64_t> GroupHeadroom(const std::string& root) {
                     NumberIn(group + "/memory.stat",
                              unified ? "inactive_file" : "total_inactive_file")
                         .value_or(0);
-                const std::uint64_t charged = *used - std::min(*used, droppable);
+                const std::uint64_t charged = limitsOnly ? 0 : *used - std::min(*used, droppable);
                 const std::uint64_t headroom = *limit - std::min(*limit, charged);
                 least = std::min(least.value_or(headroom), headroom);
             }
@@ -93,10 +94,27 @@ std::uint64_t AvailableMemory(const std::string& root) {
             available = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
         }
     }
-    if (const std::optional<std::uint64_t> headroom = GroupHeadroom(root)) {
+    if (const std::optional<std::uint64_t> headroom = GroupHeadroom(root, false)) {
         available = std::min(available, *headroom);
     }
     return available;
+}
+
+std::uint64_t MemoryCeiling(const std::string& root) {
+    std::uint64_t ceiling = std::numeric_limits<std::uint64_t>::max();
+    if (const std::optional<std::uint64_t> kib = NumberIn(root + "/proc/meminfo", "MemTotal:")) {
+        ceiling = *kib * 1024;
+    }
+    if (const std::optional<std::uint64_t> limit = GroupHeadroom(root, true)) {
+        ceiling = std::min(ceiling, *limit);
+    }
+    rlimit space{};
+    if (root.empty() && ::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+        const std::uint64_t held = NumberIn("/proc/self/status", "VmSize:").value_or(0) * 1024;
+        ceiling = std::min<std::uint64_t>(
+            ceiling, space.rlim_cur - std::min<std::uint64_t>(space.rlim_cur, held));
+    }
+    return ceiling;
 }
 
 namespace {

@@ -71,4 +71,10 @@ class MemoryBudget {
 // read. root, empty for the system itself, is put before every path read.
 std::uint64_t AvailableMemory(const std::string& root);
 
+// The most memory the process could take, were nothing else in flight: the system's memory
+// (MemTotal), held to the limits of its memory control groups and, for the system itself (root
+// empty), to its address-space limit (RLIMIT_AS) less the address space it holds now. A piece of
+// work estimated above it can never fit. No limit when nothing can be read.
+std::uint64_t MemoryCeiling(const std::string& root);
+
 }  // namespace varnel
