@@ -25,6 +25,10 @@ double Lanczos3(double x) {
     return x > -kSupport && x < kSupport ? Sinc(x) * Sinc(x / kSupport) : 0.0;
 }
 
+// Windows of up to this many inputs keep their weights in double precision while they are
+// normalised.
+constexpr int kKeptWeights = 1 << 16;
+
 // The filter along one axis: output i is the sum over k < count() of its weights times input
 // first + k. Every output has the same count (zero weights where its window is shorter), and
 // every window lies inside the input. Windows are centred on each output pixel's centre mapped
@@ -39,7 +43,7 @@ class AxisFilter {
           filterScale_(std::max(scale_, 1.0)),
           support_(kSupport * filterScale_),
           count_(std::min(static_cast<int>(std::ceil(support_)) * 2 + 1, inSize)),
-          w_(static_cast<std::size_t>(count_)) {}
+          w_(static_cast<std::size_t>(std::min(count_, kKeptWeights))) {}
 
     int count() const { return count_; }
 
@@ -49,10 +53,16 @@ class AxisFilter {
         const int low = std::max(static_cast<int>(centre - support_ + 0.5), 0);
         const int high = std::min(static_cast<int>(centre + support_ + 0.5), inSize_);
         const int n = std::clamp(high - low, 1, count_);
+        // A window longer than kKeptWeights has its weights made twice rather than kept.
+        const bool kept = n <= kKeptWeights;
+        const auto weight = [&](int k) {
+            return kept ? w_[k] : Lanczos3((low + k - centre + 0.5) / filterScale_);
+        };
         double sum = 0.0;
         for (int k = 0; k < n; ++k) {
-            w_[k] = Lanczos3((low + k - centre + 0.5) / filterScale_);
-            sum += w_[k];
+            const double w = Lanczos3((low + k - centre + 0.5) / filterScale_);
+            if (kept) w_[k] = w;
+            sum += w;
         }
         const int start = std::min(low, inSize_ - count_);
         std::fill(weights, weights + count_, std::int16_t{0});
@@ -61,7 +71,7 @@ class AxisFilter {
         int largest = 0;
         for (int k = 0; k < n; ++k) {
             out[k] = static_cast<std::int16_t>(
-                std::lround(sum != 0.0 ? w_[k] / sum * (1 << kWeightBits) : k == 0));
+                std::lround(sum != 0.0 ? weight(k) / sum * (1 << kWeightBits) : k == 0));
             total += out[k];
             if (std::abs(out[k]) > std::abs(out[largest])) largest = k;
         }
