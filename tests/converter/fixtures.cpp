@@ -4,11 +4,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
 namespace varnel::test {
@@ -314,6 +316,37 @@ std::map<std::string, Bytes> Tree(const std::string& folder) {
         }
     }
     return files;
+}
+
+namespace {
+
+long long StatusBytes(const char* field) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> status(std::fopen("/proc/self/status", "r"),
+                                                           &std::fclose);
+    char line[256];
+    const std::size_t length = std::strlen(field);
+    while (status && std::fgets(line, sizeof line, status.get()) != nullptr) {
+        long long kib = 0;
+        if (std::strncmp(line, field, length) == 0 &&
+            std::sscanf(line + length, ": %lld kB", &kib) == 1) {
+            return kib * 1024;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+long long ResetPeakMemory() {
+    std::FILE* reset = std::fopen("/proc/self/clear_refs", "w");
+    if (reset == nullptr) return -1;
+    const bool written = std::fputs("5", reset) >= 0;
+    if (std::fclose(reset) != 0 || !written) return -1;
+    return StatusBytes("VmRSS");
+}
+
+long long PeakMemory() {
+    return StatusBytes("VmHWM");
 }
 
 }  // namespace varnel::test

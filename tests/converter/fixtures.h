@@ -91,4 +91,11 @@ Bytes EncodePcx(int width, int height, int bitsPerPixel, const Bytes& pixels,
 // Photo CD image pack of 1 MiB whose Base image has constant luma y and chroma c1, c2.
 Bytes EncodePhotoCd(std::uint8_t y, std::uint8_t c1, std::uint8_t c2, bool signature = true);
 
+// The memory this process takes at its peak: ResetPeakMemory forgets the peak so far (writing 5
+// to /proc/self/clear_refs, false when the system does not allow it) and returns the resident
+// bytes now; PeakMemory gives the peak resident bytes since (VmHWM). For tests run in a fresh
+// process (death tests of the threadsafe style), whose peak is their own.
+long long ResetPeakMemory();
+long long PeakMemory();
+
 }  // namespace varnel::test

@@ -80,6 +80,7 @@ const std::vector<ReasonCode>& ReasonCodes() {
         {"output-full", "the output folder is full", true},
         {"output-not-writable", "the output folder is not writable", false},
         {"out-of-memory", "out of memory", true},
+        {"memory-too-small", "out of memory: more than all the memory the run may have", false},
         {"no-thread", "no thread could be started", true},
         {"not-written", "the output could not be written", false},
     };

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <set>
 #include <string>
 #include <system_error>
@@ -36,9 +37,11 @@
 #include "converter/cli/run_report.h"
 #include "converter/cli/source_tree.h"
 #include "converter/cli/standard_streams.h"
+#include "converter/convert_picture.h"
 #include "converter/converter.h"
 #include "converter/decode.h"
 #include "converter/freed_memory.h"
+#include "converter/memory_budget.h"
 #include "converter/picture_size.h"
 #include "converter/resize.h"
 #include "converter/shortage.h"
@@ -46,20 +49,6 @@
 #include "core/paths.h"
 
 namespace {
-
-// The working memory of a job: the decoded picture and its converted copy, at up to 4 bytes a
-// pixel each; the copy at its resized size when a resize enlarges the picture.
-std::uint64_t JobBytes(const std::string& source, const varnel::ResizeSpec& resize) {
-    const std::uint64_t decoded = varnel::PictureWorkingBytes(source, 1);
-    const std::optional<varnel::PictureSize> size = varnel::ReadPictureSize(source);
-    if (decoded == 0 || !resize.enlarge || !size) return decoded * 2;
-    // Within kMaxPixels (decoded is not 0), so each side fits in an int.
-    const varnel::ResizedSize resized = varnel::ResizedSizeOf(resize, static_cast<int>(size->width),
-                                                              static_cast<int>(size->height));
-    const std::uint64_t copy = std::uint64_t{4} * static_cast<std::uint64_t>(resized.width) *
-                               static_cast<std::uint64_t>(resized.height);
-    return decoded + std::max(decoded, copy);
-}
 
 // Results of a job besides the operations' own.
 constexpr int kSkipped = 100;     // the output exists and --skip-existing keeps it
@@ -181,9 +170,21 @@ int main(int argc, char** argv) {
 
     varnel::BatchSettings settings;
     settings.workers = options.workers > 0 ? options.workers : varnel::DefaultWorkerCount();
+    const varnel::ConversionSettings conversion = varnel::CliConversion(options);
+    // A job estimated above all the memory the run could ever have fails with "out of memory"
+    // before it takes any (the estimate is asked inside the job's failure handling).
+    const std::uint64_t ceiling = varnel::MemoryCeiling("");
+    // Jobs estimated above all the memory the run may have (MemoryCeiling), written before
+    // they are reported.
+    std::vector<char> overCeiling(jobs.size(), 0);
     settings.estimate = [&](std::size_t i) -> std::uint64_t {
         if (!plan[i].overwrites.empty() || !plan[i].sameOutputAs.empty() || skips(i)) return 0;
-        return JobBytes(jobs[i].first, options.resize);
+        const std::uint64_t bytes = varnel::ConversionWorkingBytes(jobs[i].first, conversion);
+        if (bytes > ceiling) {
+            overCeiling[i] = 1;  // no later try on this machine can give it more
+            throw std::bad_alloc();
+        }
+        return bytes;
     };
     // Why a job that threw or ran short of a resource did not convert, or what was wrong with a
     // source that converted in part, written by its worker before it is reported (again by a
@@ -248,8 +249,12 @@ int main(int argc, char** argv) {
             }
             line.bytesOut = FileBytes(jobs[i].second);
         } else {
-            const varnel::FailureReason why =
+            varnel::FailureReason why =
                 varnel::ExplainFailure(jobs[i].first, jobs[i].second, result, notes[i]);
+            if (overCeiling[i] != 0) {
+                why.code = "memory-too-small";
+                why.retryable = false;
+            }
             ++tally.failed;
             if (why.retryable) ++tally.retryable;
             line.reason = why.code;

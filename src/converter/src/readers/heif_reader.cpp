@@ -88,6 +88,10 @@ bool HeifReader::Decode() {
 }
 
 bool HeifReader::DecodeBytes() {
+    // The items' claims are read before libheif reads the file: its reading of the items takes
+    // time that grows with the square of their number (5.8 s for 16,385).
+    const std::optional<HeifExtents> items = HeifItemExtents(bytes_.data(), bytes_.size());
+    if (!items || items->sharedTiles) return false;
     EnsureHeifInit();
     const HeifPtr<heif_context> context(heif_context_alloc());
     if (context == nullptr) return false;
@@ -112,10 +116,11 @@ bool HeifReader::DecodeBytes() {
     }
     // The pictures it is built from (a grid's tiles, the alpha plane), and a grid or overlay's own
     // canvas, are decoded at the sizes they claim: none may exceed the pixel limit, nor any side
-    // the largest side of the checked size by more than kCodecPadding.
+    // the largest side of the checked size by more than kCodecPadding. (A grid whose tiles share
+    // coded data has been refused above: libheif decodes every tile anew and offers no handle on
+    // a tile to decode it once; 16,384 tiles of one coded picture took 26 s.)
     const long long side = LargestSide(primary) + kCodecPadding;
-    const std::optional<HeifExtents> items = HeifItemExtents(bytes_.data(), bytes_.size());
-    if (!items || items->widest > side || items->tallest > side ||
+    if (items->widest > side || items->tallest > side ||
         PixelBytes(items->largest.width, items->largest.height, 32) == 0) {
         return false;
     }
