@@ -74,6 +74,8 @@ ConvertResult DecodeWideFile(const std::string& path, Picture& picture, const De
     RecordSourceDamage({});
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return ConvertNoSource;
+    // A FIFO or a device is refused before any reader opens it: reading would wait for a writer.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return ConvertUnreadable;
     for (const WideReaderEntry& entry : kWideReaders) {
         std::unique_ptr<ImageReader> reader = entry.make();
         reader->TakeHint(hint);

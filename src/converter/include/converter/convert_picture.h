@@ -29,8 +29,9 @@ struct ConversionSettings {
     bool toSrgb = false;                  // convert from the source's ICC profile to sRGB
 };
 
-// The result codes of converter.h; -7 for settings out of range. LastSourceDamage (decode.h)
-// tells afterwards whether the source was whole.
+// The result codes of converter.h; -7 for settings out of range; ConvertOutOfMemory when memory
+// ran out on the way (a pixel block, a codec's buffers). LastSourceDamage (decode.h) tells
+// afterwards whether the source was whole.
 ConvertResult ConvertPicture(const std::string& source, const std::string& target,
                              const ConversionSettings& settings);
 

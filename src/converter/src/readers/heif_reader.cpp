@@ -19,7 +19,7 @@ namespace varnel {
 namespace {
 
 bool Ok(const heif_error& error) {
-    return error.code == heif_error_Ok;
+    return HeifOk(error);
 }
 
 // The longest side of a HEIF picture taken, as libheif takes by default.

@@ -1,7 +1,9 @@
 // Small helpers for the readers' own file handling.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -15,9 +17,27 @@ struct FileCloser {
 };
 using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens a source for binary reading; null when it cannot be opened.
+// Whether path names a regular file (a symbolic link is followed).
+inline bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Opens a regular file for binary reading; null when it cannot be opened or is anything else (a
+// folder, a FIFO, a device), which is never opened for reading: reading a FIFO waits for a writer
+// that may never come. Should the path be replaced by such a file between the look and the open,
+// the open does not wait and the file is refused all the same.
 inline UniqueFile OpenSource(const std::string& path) {
-    return UniqueFile(std::fopen(path.c_str(), "rb"));
+    if (!IsRegularFile(path)) return nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, 0) == 0) {
+        file = ::fdopen(fd, "rb");
+    }
+    if (file == nullptr) ::close(fd);
+    return UniqueFile(file);
 }
 
 // Size of an open regular file in bytes; -1 for anything else (a folder, a pipe).
