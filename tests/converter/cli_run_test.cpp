@@ -314,6 +314,31 @@ TEST(CliRunTest, TwoSourcesForOneOutputAndDamagedSourcesAreToldInTheirLines) {
     EXPECT_EQ(DecodeImageFile(dir / "out/cut.png", image), ConvertOk);
 }
 
+// A TIFF whose strip fails part-way converts as a damaged source, as a cut JPEG does; a FIFO is
+// refused at once, never opened (reading it would wait for a writer), by the run and the dry run.
+TEST(CliRunTest, DamagedTiffIsToldAndAFifoRefusedAtOnce) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "in");
+    test::WriteTiffWithBadStrip(dir / "in/bad.tif", 9, 20);
+    const Ran bad = Convert(dir.path(), "png in/bad.tif bad.png");
+    EXPECT_EQ(bad.status, kExitDamaged);
+    EXPECT_EQ(bad.out.rfind("in/bad.tif -> bad.png: converted, source damaged: ", 0), 0u)
+        << bad.out;
+    EXPECT_TRUE(test::Exists(dir / "bad.png"));
+
+    ASSERT_EQ(::mkfifo((dir / "in/pipe.png").c_str(), 0644), 0);
+    for (const char* args : {"png in/pipe.png out.png", "png in/pipe.png out.png --dry-run",
+                             "png -o . in/pipe.png in/bad.tif -j 2"}) {
+        SCOPED_TRACE(args);
+        // Were the FIFO opened for reading, the run would wait here until timeout ends it.
+        const Ran ran = RunShell(dir.path(), "timeout 20 \"$V\" "s + args);
+        EXPECT_NE(ran.status, 124) << "waited on the FIFO";
+        EXPECT_NE(ran.out.find("in/pipe.png -> "), std::string::npos) << ran.out;
+        EXPECT_FALSE(test::Exists(dir / "out.png"));
+        EXPECT_FALSE(test::Exists(dir / "pipe.png"));
+    }
+}
+
 TEST(CliRunTest, ProgressIsShownOnATerminalOnly) {
     if (std::system("command -v script >/dev/null") != 0) {
         GTEST_SKIP() << "script (util-linux) is not installed: no terminal to run on";
