@@ -64,7 +64,8 @@ TEST(HeifRangeTest, MonochromeInLimitedRangeIsExpanded) {
                 spec.monochrome = true;
                 spec.limitedRange = limited;
                 spec.samples = GreyRamp(bits);
-                const test::Bytes file = test::EncodeHeif(spec);
+                // libheif's AV1 encoder refuses 10-bit monochrome (and leaks on the way).
+                const test::Bytes file = av1 && bits == 10 ? test::Bytes() : test::EncodeHeif(spec);
                 int storedBits = 0;
                 const std::vector<std::uint16_t> luma =
                     file.empty() ? std::vector<std::uint16_t>()

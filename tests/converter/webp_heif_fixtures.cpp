@@ -404,7 +404,8 @@ heif_item_id AlphaItemId(const Bytes& heif) {
 
 Bytes WithoutAlphaSize(const Bytes& heif) {
     const heif_item_id alpha = AlphaItemId(heif);
-    const BoxAt* meta = alpha == 0 ? nullptr : Find(Children(heif, 0, heif.size()), "meta");
+    const std::vector<BoxAt> top = Children(heif, 0, heif.size());
+    const BoxAt* meta = alpha == 0 ? nullptr : Find(top, "meta");
     if (meta == nullptr) return {};
     const std::vector<BoxAt> inMeta = Children(heif, meta->at + 12, meta->at + meta->size);
     const BoxAt* iprp = Find(inMeta, "iprp");

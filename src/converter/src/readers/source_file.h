@@ -1,9 +1,7 @@
 // Small helpers for the readers' own file handling.
 #pragma once
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -24,23 +22,16 @@ inline bool IsRegularFile(const std::string& path) {
 }
 
 // Opens a regular file for binary reading; null when it cannot be opened or is anything else (a
-// folder, a FIFO, a device), which is never opened for reading: reading a FIFO waits for a writer
-// that may never come. Should the path be replaced by such a file between the look and the open,
-// the open does not wait and the file is refused all the same.
+// folder, a FIFO, a device), which is never opened: reading a FIFO waits for a writer that may
+// never come, reading a device may never end.
 inline UniqueFile OpenSource(const std::string& path) {
     if (!IsRegularFile(path)) return nullptr;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    UniqueFile file(std::fopen(path.c_str(), "rb"));
     struct stat st {};
-    std::FILE* file = nullptr;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, 0) == 0) {
-        file = ::fdopen(fd, "rb");
-    }
-    if (file == nullptr) ::close(fd);
-    return UniqueFile(file);
+    if (file && (::fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))) file.reset();
+    return file;
 }
 
-// Size of an open regular file in bytes; -1 for anything else (a folder, a pipe).
 inline long long FileSize(std::FILE* file) {
     struct stat st {};
     if (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;

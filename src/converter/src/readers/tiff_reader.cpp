@@ -101,9 +101,11 @@ bool TiffReader::ReadRgbaRaster(BackingStore& raster) {
 
 void TiffReader::NoteDamage(int errorsBefore) {
     if (!policy_.reportDamage || errors_.count == errorsBefore) return;
-    std::string text = errors_.first.empty() ? "TIFF strip or tile unreadable" : errors_.first;
+    damage_ = "TIFF strip or tile unreadable";
+    std::string text = errors_.first;
+    if (text.empty()) return;
     if (text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    damage_ = text;
+    damage_ += " (" + text + ")";
 }
 
 bool TiffReader::ReadRgba() {

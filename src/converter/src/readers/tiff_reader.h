@@ -10,7 +10,8 @@
 // Under varnel-convert's policy (read_policy.h) the reader keeps the transparency of a file whose
 // first extra sample is alpha (32-bit alpha-red-green-blue with straight, not premultiplied,
 // colours and hasAlpha) and reports a picture whose strips or tiles libtiff could read only in
-// part as damaged, with libtiff's first error; the windows' policy ignores such errors.
+// part as damaged ("TIFF strip or tile unreadable", with libtiff's first error); the windows'
+// policy ignores such errors.
 #pragma once
 
 #include <cstdint>
