@@ -55,7 +55,19 @@ HeifPtr<heif_image> DecodeHeifAlphaItem(const heif_image_handle* alphaItem) {
     return image;
 }
 
+bool HeifSaysFullRange(const heif_image_handle* item) {
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(item, &nclx).code != heif_error_Ok ||
+        nclx == nullptr) {
+        return false;
+    }
+    const bool full = nclx->full_range_flag != 0;
+    heif_nclx_color_profile_free(nclx);
+    return full;
+}
+
 bool HeifLimitedMonochrome(const heif_image_handle* handle) {
+    if (HeifSaysFullRange(handle)) return false;
     heif_image* decoded = nullptr;
     if (heif_decode_image(handle, &decoded, heif_colorspace_undefined, heif_chroma_undefined,
                           nullptr)

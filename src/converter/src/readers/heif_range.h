@@ -17,8 +17,12 @@ HeifPtr<heif_image_handle> FindHeifAlphaItem(const heif_image_handle* primary);
 // transformations applied; null when libheif cannot decode it or it has no luma plane.
 HeifPtr<heif_image> DecodeHeifAlphaItem(const heif_image_handle* alphaItem);
 
+// Whether the item's colour property (nclx) says its samples are in full range; false when it
+// has none or it says limited range. Such an item needs no decode to know its range.
+bool HeifSaysFullRange(const heif_image_handle* item);
+
 // Whether the picture is monochrome with samples in limited range, learnt by decoding it as
-// stored (its geometric transformations applied).
+// stored (its geometric transformations applied), unless its colour property says full range.
 bool HeifLimitedMonochrome(const heif_image_handle* handle);
 
 // Whether a decoded picture says its samples are in limited (video) range; false when it says

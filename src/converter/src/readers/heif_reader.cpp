@@ -134,7 +134,8 @@ bool HeifReader::DecodeBytes() {
     HeifPlane attachedAlpha{plane, stride, bits, channels, 3, false};
     // libheif copies limited-range samples of monochrome pictures and alpha planes unchanged:
     // where the range matters, the item decoded on its own tells it.
-    if (alpha && alphaItem != nullptr && HeifPlaneHasMiddleValues(attachedAlpha, width, height)) {
+    if (alpha && alphaItem != nullptr && !HeifSaysFullRange(alphaItem.get()) &&
+        HeifPlaneHasMiddleValues(attachedAlpha, width, height)) {
         const HeifPtr<heif_image> alone = DecodeHeifAlphaItem(alphaItem.get());
         attachedAlpha.limited = alone != nullptr && HeifLimitedRange(alone.get());
     }
