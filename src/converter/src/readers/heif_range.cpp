@@ -1,10 +1,18 @@
 #include "readers/heif_range.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace varnel {
 namespace {
+
+// libheif hands out an nclx profile also with some of its errors (values it does not know): it
+// is freed whatever the call returned.
+struct NclxFree {
+    void operator()(heif_color_profile_nclx* nclx) const { heif_nclx_color_profile_free(nclx); }
+};
+using NclxPtr = std::unique_ptr<heif_color_profile_nclx, NclxFree>;
 
 // The auxiliary types that mark an alpha plane: MIAF's, and HEVC's and AVC's of older files.
 bool IsAlphaType(const char* type) {
@@ -57,13 +65,9 @@ HeifPtr<heif_image> DecodeHeifAlphaItem(const heif_image_handle* alphaItem) {
 
 bool HeifSaysFullRange(const heif_image_handle* item) {
     heif_color_profile_nclx* nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(item, &nclx).code != heif_error_Ok ||
-        nclx == nullptr) {
-        return false;
-    }
-    const bool full = nclx->full_range_flag != 0;
-    heif_nclx_color_profile_free(nclx);
-    return full;
+    const bool read = heif_image_handle_get_nclx_color_profile(item, &nclx).code == heif_error_Ok;
+    const NclxPtr owned(nclx);
+    return read && nclx != nullptr && nclx->full_range_flag != 0;
 }
 
 bool HeifLimitedMonochrome(const heif_image_handle* handle) {
@@ -81,12 +85,9 @@ bool HeifLimitedMonochrome(const heif_image_handle* handle) {
 
 bool HeifLimitedRange(const heif_image* image) {
     heif_color_profile_nclx* nclx = nullptr;
-    if (heif_image_get_nclx_color_profile(image, &nclx).code != heif_error_Ok || nclx == nullptr) {
-        return false;
-    }
-    const bool limited = nclx->full_range_flag == 0;
-    heif_nclx_color_profile_free(nclx);
-    return limited;
+    const bool read = heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok;
+    const NclxPtr owned(nclx);
+    return read && nclx != nullptr && nclx->full_range_flag == 0;
 }
 
 }  // namespace varnel
