@@ -525,6 +525,31 @@ TEST(CliRunTest, FolderTreesAndNameTemplates) {
     }
 }
 
+// A TIFF whose strip fails part-way converts as a damaged source, as a cut JPEG does; a FIFO is
+// refused at once, never opened (reading it would wait for a writer), by the run and the dry run.
+TEST(CliRunTest, DamagedTiffIsToldAndAFifoRefusedAtOnce) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "in");
+    test::WriteTiffWithBadStrip(dir / "in/bad.tif", 9, 20);
+    const Ran bad = Convert(dir.path(), "png in/bad.tif bad.png");
+    EXPECT_EQ(bad.status, kExitDamaged);
+    EXPECT_EQ(bad.out.rfind("in/bad.tif -> bad.png: converted, source damaged: ", 0), 0u)
+        << bad.out;
+    EXPECT_TRUE(test::Exists(dir / "bad.png"));
+
+    ASSERT_EQ(::mkfifo((dir / "in/pipe.png").c_str(), 0644), 0);
+    for (const char* args : {"png in/pipe.png out.png", "png in/pipe.png out.png --dry-run",
+                             "png -o . in/pipe.png in/bad.tif -j 2"}) {
+        SCOPED_TRACE(args);
+        // Were the FIFO opened for reading, the run would wait here until timeout ends it.
+        const Ran ran = RunShell(dir.path(), "timeout 20 \"$V\" "s + args);
+        EXPECT_NE(ran.status, 124) << "waited on the FIFO";
+        EXPECT_NE(ran.out.find("in/pipe.png -> "), std::string::npos) << ran.out;
+        EXPECT_FALSE(test::Exists(dir / "out.png"));
+        EXPECT_FALSE(test::Exists(dir / "pipe.png"));
+    }
+}
+
 TEST(CliRunTest, ProgressIsShownOnATerminalOnly) {
     if (std::system("command -v script >/dev/null") != 0) {
         GTEST_SKIP() << "script (util-linux) is not installed: no terminal to run on";
@@ -540,49 +565,47 @@ TEST(CliRunTest, ProgressIsShownOnATerminalOnly) {
     EXPECT_NE(ran.out.find("3 converted, 0 skipped, 0 failed"), std::string::npos) << ran.out;
 }
 
-// Serves a fifo: every opener for reading gets bytes, until stopped.
-class FifoServer {
+// Holds a write lease on a regular file: every other open of it waits until the lease is given
+// up (as a file server's lock holds its clients), or the kernel's lease-break time has passed.
+class LeaseHolder {
   public:
-    FifoServer(std::string path, test::Bytes bytes)
-        : path_(std::move(path)), bytes_(std::move(bytes)), thread_([this] { Serve(); }) {}
-    ~FifoServer() {
-        stop_ = true;
-        // A reader that comes and goes lets a waiting open for writing return.
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
-        thread_.join();
-        if (fd >= 0) ::close(fd);
+    explicit LeaseHolder(const std::string& path)
+        : savedIo_(std::signal(SIGIO, SIG_IGN)), fd_(::open(path.c_str(), O_RDWR)) {}
+    ~LeaseHolder() {
+        Release();
+        std::signal(SIGIO, savedIo_);
+    }
+    LeaseHolder(const LeaseHolder&) = delete;
+    LeaseHolder& operator=(const LeaseHolder&) = delete;
+
+    bool Take() { return fd_ >= 0 && ::fcntl(fd_, F_SETLEASE, F_WRLCK) == 0; }
+    void Release() {
+        if (fd_ < 0) return;
+        ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+        ::close(fd_);
+        fd_ = -1;
     }
 
   private:
-    void Serve() {
-        while (!stop_) {
-            const int fd = ::open(path_.c_str(), O_WRONLY);
-            if (fd < 0) return;
-            if (!stop_ && ::write(fd, bytes_.data(), bytes_.size()) < 0) {
-                // the reader left early
-            }
-            ::close(fd);
-        }
-    }
-    std::string path_;
-    test::Bytes bytes_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    void (*savedIo_)(int);  // a lease break is told by SIGIO, which would end this process
+    int fd_;
 };
 
 // Ctrl-C while a file is being read: that file is finished, no later one is started, every
 // output on disk is whole, and the summary is printed before the exit with 130. The source after
-// the first is a fifo nobody writes to until the signal has been sent, so the run cannot get past
-// it before.
+// the first is held under a lease until the signal has been sent, so the run cannot get past it
+// before.
 TEST(CliRunTest, CtrlCFinishesTheFilesInFlightAndStartsNoOther) {
     test::TempDir dir;
     Populate(dir);
-    ASSERT_EQ(::mkfifo((dir / "in/fifo.bmp").c_str(), 0600), 0);
+    test::WriteBytes(dir / "in/held.bmp", Bmp(16, 16));
+    LeaseHolder lease(dir / "in/held.bmp");
+    if (!lease.Take()) GTEST_SKIP() << "the file system of " << dir.path() << " takes no leases";
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     const std::string command = "cd '" + dir.path() +
                                 "' && exec '" VARNEL_CONVERT
-                                "' png -j 1 -o out in/p0.bmp in/fifo.bmp in/p1.bmp in/p2.bmp "
+                                "' png -j 1 -o out in/p0.bmp in/held.bmp in/p1.bmp in/p2.bmp "
                                 "in/p3.bmp 2>err.log";
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -603,21 +626,21 @@ TEST(CliRunTest, CtrlCFinishesTheFilesInFlightAndStartsNoOther) {
     int status = 0;
     {
         const auto savedPipe = std::signal(SIGPIPE, SIG_IGN);
-        FifoServer server(dir / "in/fifo.bmp", Bmp(16, 16));
+        lease.Release();
         while (std::fgets(line, sizeof line, lines.get()) != nullptr) rest += line;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         std::signal(SIGPIPE, savedPipe);
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), kExitInterrupted);
-    // The fifo's file was either in flight (it has a line) or not yet started.
-    EXPECT_TRUE(rest.empty() || rest.rfind("in/fifo.bmp -> out/fifo.png: ", 0) == 0) << rest;
+    // The held file was either in flight (it has a line) or not yet started.
+    EXPECT_TRUE(rest.empty() || rest.rfind("in/held.bmp -> out/held.png: ", 0) == 0) << rest;
     EXPECT_EQ(rest.find("p1.bmp"), std::string::npos) << rest;
     const std::string err = ReadText(dir / "err.log");
     EXPECT_NE(err.find(" not started (interrupted), "), std::string::npos) << err;
     for (const std::string& name : dir.Entries()) EXPECT_EQ(name.find(".tmp"), std::string::npos);
     for (const auto& [name, bytes] : test::Tree(dir / "out")) {
-        EXPECT_TRUE(name == "p0.png" || name == "fifo.png") << name;
+        EXPECT_TRUE(name == "p0.png" || name == "held.png") << name;
         RasterImage image;
         EXPECT_EQ(DecodeImageFile(dir / ("out/" + name), image), ConvertOk) << name;
     }

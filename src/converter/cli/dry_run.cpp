@@ -22,6 +22,9 @@ bool Exists(const std::string& path) {
 // looks: the formats whose size ReadPictureSize finds, and Photo CD image packs (signature "PCD_"
 // at byte 2048, 1 MiB or more).
 bool HeaderReadable(const std::string& path) {
+    // A FIFO or a device is not opened: reading would wait for a writer.
+    struct stat source {};
+    if (::stat(path.c_str(), &source) != 0 || !S_ISREG(source.st_mode)) return false;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          &std::fclose);
     char head[4] = {};

@@ -119,6 +119,7 @@ FailureReason ExplainFailure(const std::string& source, const std::string& targe
     if (note == "temporary folder full") {
         return Reason("temp-full", "the temporary folder " + TemporaryFolder() + " is full", true);
     }
+    if (result == ConvertOutOfMemory) return Reason("out-of-memory", "out of memory", true);
     if (FailureReason refused = CheckSource(source); !refused.code.empty()) return refused;
     if (result == ConvertNoSource) return Reason("no-such-file", "no such file", false);
     const std::uint64_t working = PictureWorkingBytes(source, 1);

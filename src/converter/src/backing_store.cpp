@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "converter/shortage.h"
+#include "memory_note.h"
 
 namespace varnel {
 namespace {
@@ -193,9 +194,13 @@ bool BackingStore::Allocate(std::size_t size) {
         return false;
     }
     void* view = MapBlock(fd, size);
+    const int mapError = errno;
     ::unlink(path.c_str());
     ::close(fd);
-    if (view == MAP_FAILED) return false;
+    if (view == MAP_FAILED) {
+        if (mapError == ENOMEM) NoteMemoryShortage();
+        return false;
+    }
 #ifdef MADV_POPULATE_WRITE
     // Best effort: on a kernel without it (before 5.14) or on failure the pages come lazily.
     if (size <= kPopulateLimit) ::madvise(view, size, MADV_POPULATE_WRITE);

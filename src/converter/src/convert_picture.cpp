@@ -5,6 +5,7 @@
 
 #include "alpha.h"
 #include "converter/decode.h"
+#include "memory_note.h"
 #include "metadata/icc_check.h"
 #include "metadata/icc_space.h"
 #include "orientation.h"
@@ -142,13 +143,9 @@ class ResizeRequest {
     ResizedSize decoded_;
 };
 
-}  // namespace
-
-ConvertResult ConvertPicture(const std::string& source, const std::string& target,
-                             const ConversionSettings& settings) {
-    if (source.empty() || target.empty() || !SettingsInRange(settings)) {
-        return ConvertBadArguments;
-    }
+// The conversion itself; ConvertPicture tells a failure for want of memory from the others.
+ConvertResult Convert(const std::string& source, const std::string& target,
+                      const ConversionSettings& settings) {
     Picture picture;
     ResizeRequest resize(settings.resize, settings.autoOrient);
     const DecodeHint hint = resize.Hint();
@@ -158,11 +155,12 @@ ConvertResult ConvertPicture(const std::string& source, const std::string& targe
     resize.Decoded(picture);
     // A profile lcms2 cannot use is neither passed on nor applied: as though the file had none.
     if (settings.keepMetadata || settings.toSrgb) DropUnusableProfile(picture.metadata);
-    if (settings.autoOrient && !ApplyOrientation(picture)) return ConvertWriteFailed;
-    if (settings.toSrgb && !ConvertToSrgb(picture)) return ConvertWriteFailed;
+    // These steps fail only when memory cannot be had.
+    if (settings.autoOrient && !ApplyOrientation(picture)) return ConvertOutOfMemory;
+    if (settings.toSrgb && !ConvertToSrgb(picture)) return ConvertOutOfMemory;
     if (!resize.Apply(picture)) return ConvertWriteFailed;
     if (!HoldsTransparency(settings) && !FlattenOnto(picture, settings.background)) {
-        return ConvertWriteFailed;
+        return ConvertOutOfMemory;
     }
     if (!settings.keepMetadata) {
         const ColourCodes cicp = picture.metadata.cicp;  // what the pixels mean, not a tag
@@ -170,6 +168,19 @@ ConvertResult ConvertPicture(const std::string& source, const std::string& targe
         picture.metadata.cicp = cicp;
     }
     return Write(target, picture, settings);
+}
+
+}  // namespace
+
+ConvertResult ConvertPicture(const std::string& source, const std::string& target,
+                             const ConversionSettings& settings) {
+    if (source.empty() || target.empty() || !SettingsInRange(settings)) {
+        return ConvertBadArguments;
+    }
+    ClearMemoryShortage();
+    const ConvertResult result = Convert(source, target, settings);
+    const bool failed = result == ConvertUnreadable || result == ConvertWriteFailed;
+    return failed && MemoryShortageNoted() ? ConvertOutOfMemory : result;
 }
 
 }  // namespace varnel

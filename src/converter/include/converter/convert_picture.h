@@ -45,8 +45,9 @@ struct ConversionSettings {
 // kMaxPixels.
 std::uint64_t ConversionWorkingBytes(const std::string& source, const ConversionSettings& settings);
 
-// The result codes of converter.h; -7 for settings out of range. LastSourceDamage (decode.h)
-// tells afterwards whether the source was whole.
+// The result codes of converter.h; -7 for settings out of range; ConvertOutOfMemory when memory
+// ran out on the way (a pixel block, a codec's buffers). LastSourceDamage (decode.h) tells
+// afterwards whether the source was whole.
 ConvertResult ConvertPicture(const std::string& source, const std::string& target,
                              const ConversionSettings& settings);
 

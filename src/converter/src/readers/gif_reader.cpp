@@ -87,6 +87,21 @@ void PutLine(const GifByteType* line, const GifImageDesc& frame, const ColorMapO
     }
 }
 
+// The colours of a GIF that holds no colour table at all: index i is grey level i.
+const ColorMapObject& DefaultColours() {
+    static const struct Grey {
+        GifColorType colours[256];
+        ColorMapObject map;
+        Grey() : map{256, 8, false, colours} {
+            for (int i = 0; i < 256; ++i) {
+                const auto level = static_cast<GifByteType>(i);
+                colours[i] = GifColorType{level, level, level};
+            }
+        }
+    } grey;
+    return grey.map;
+}
+
 bool ReadFrame(GifFileType* gif, const ColorMapObject& colours, int transparent,
                RasterImage& image) {
     const GifImageDesc& frame = gif->Image;
@@ -136,7 +151,8 @@ bool GifReader::Decode() {
               PixelBytes(gif->Image.Width, gif->Image.Height, 8) != 0;
     const ColorMapObject* colours =
         ok && gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;
-    ok = ok && colours != nullptr && colours->ColorCount <= 256;
+    if (colours == nullptr) colours = &DefaultColours();
+    ok = ok && colours->ColorCount <= 256;
     if (ok) {
         const GifImageDesc& frame = gif->Image;
         const bool coversScreen = frame.Left == 0 && frame.Top == 0 && frame.Width >= gif->SWidth &&

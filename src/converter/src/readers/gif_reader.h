@@ -1,6 +1,7 @@
 // GifReader: the first frame of a GIF (87a or 89a) through giflib, for varnel-convert's wider set
 // of readers. The frame is placed on the logical screen with its own colour map, else the global
-// one (a frame with neither is refused); interlaced frames are put back in row order. A frame that
+// one, else grey levels (index i is grey i, as other viewers draw a GIF without any colour
+// table); interlaced frames are put back in row order. A frame that
 // covers the screen without a transparent colour gives an 8-bit image with a 256-entry palette
 // (indexes past the colour map are black); otherwise a 32-bit alpha-red-green-blue image with
 // hasAlpha, where the transparent colour and the screen outside the frame are transparent black.

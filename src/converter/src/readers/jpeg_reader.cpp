@@ -41,10 +41,14 @@ JpegReader::JpegReader(bool wide) : wide_(wide) {}
 JpegReader::~JpegReader() = default;
 
 bool JpegReader::Recognise(const std::string& path, RasterImage& image) {
+    return RecogniseFile(OpenSource(path), image);
+}
+
+bool JpegReader::RecogniseFile(UniqueFile file, RasterImage& image) {
     Close();
     damage_.clear();
     metadata_ = {};
-    file_ = OpenSource(path);
+    file_ = std::move(file);
     unsigned char magic[2] = {};
     if (!file_ || std::fread(magic, 1, 2, file_.get()) != 2 || magic[0] != 0xFF ||
         magic[1] != 0xD8) {

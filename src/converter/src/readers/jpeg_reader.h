@@ -28,6 +28,8 @@ class JpegReader : public ImageReader {
 
     void TakeHint(const DecodeHint& hint) override { hint_ = &hint; }
     bool Recognise(const std::string& path, RasterImage& image) override;
+    // Recognise on a file already open for reading at its start (a file held in memory).
+    bool RecogniseFile(UniqueFile file, RasterImage& image);
     bool Decode() override;
     void Close() override;
     std::string damage() const override { return damage_; }

@@ -11,7 +11,7 @@ namespace varnel {
 namespace {
 
 bool Ok(const heif_error& error) {
-    return error.code == heif_error_Ok;
+    return HeifOk(error);
 }
 
 // Spreads 0..10 over the encoder's "speed" range; false when the encoder has no such range.
