@@ -6,6 +6,7 @@
 #include "alpha.h"
 #include "converter/decode.h"
 #include "metadata/icc_space.h"
+#include "metadata/xmp_packet.h"
 #include "orientation.h"
 #include "to_srgb.h"
 #include "writers/avif_writer.h"
@@ -147,6 +148,7 @@ ConvertResult ConvertPicture(const std::string& source, const std::string& targe
         return ConvertWriteFailed;
     }
     if (!settings.keepMetadata) picture.metadata = {};
+    NormaliseXmpEncoding(picture.metadata.xmp);
     return Write(target, picture, settings);
 }
 
