@@ -5,6 +5,7 @@
 
 #include "alpha.h"
 #include "converter/decode.h"
+#include "metadata/exif_orientation.h"
 #include "metadata/icc_space.h"
 #include "metadata/xmp_packet.h"
 #include "orientation.h"
@@ -149,6 +150,12 @@ ConvertResult ConvertPicture(const std::string& source, const std::string& targe
     }
     if (!settings.keepMetadata) picture.metadata = {};
     NormaliseXmpEncoding(picture.metadata.xmp);
+    // The kept EXIF block says how the pixels stand, as every output with tags passes it on (and
+    // TIFF and AVIF outputs say it in their own fields): a turn the reader knows of apart from the
+    // block goes into it.
+    if (settings.keepMetadata && picture.orientation >= 1 && picture.orientation <= 8) {
+        SetExifOrientation(picture.metadata.exif, picture.orientation);
+    }
     return Write(target, picture, settings);
 }
 

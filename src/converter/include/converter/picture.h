@@ -30,6 +30,10 @@ struct Picture {
     // A 32-bit image whose alpha is the source's transparency (else its alpha means nothing).
     bool hasAlpha = false;
     PictureMetadata metadata;
+    // The turn (an EXIF Orientation value, 1..8) the pixels still need to stand upright, given by
+    // a file whose own orientation field its codec applied only in part (TIFF); 0 when the EXIF
+    // block in metadata tells.
+    int orientation = 0;
     // Why the picture is incomplete (its reader filled in what it could not read); empty when
     // whole.
     std::string damage;

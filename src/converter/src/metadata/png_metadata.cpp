@@ -1,5 +1,7 @@
 #include "metadata/png_metadata.h"
 
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -36,6 +38,54 @@ bool ReadText(const png_unknown_chunk& chunk, std::string_view& keyword, std::st
         ++at;
     }
     text = std::string_view(at, static_cast<std::size_t>(end - at));
+    return true;
+}
+
+// The text of a zlib stream, at most kMaxTagChunkBytes of it; false when the stream is broken
+// or longer.
+bool Inflate(const std::uint8_t* data, std::size_t size, std::string& text) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return false;
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = static_cast<uInt>(size);
+    char buffer[16384];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        result = inflate(&stream, Z_NO_FLUSH);
+        text.append(buffer, sizeof buffer - stream.avail_out);
+        if (text.size() > kMaxTagChunkBytes) result = Z_MEM_ERROR;
+        if (result == Z_BUF_ERROR && stream.avail_in == 0) break;  // the stream ends early
+    }
+    inflateEnd(&stream);
+    return result == Z_STREAM_END;
+}
+
+// The keyword and text of a tEXt chunk (keyword, NUL, text), a zTXt chunk (keyword, NUL, method
+// 0, zlib stream; inflated into inflated) or an uncompressed iTXt chunk.
+bool ReadAnyText(const png_unknown_chunk& chunk, std::string_view& keyword, std::string_view& text,
+                 std::string& inflated) {
+    const auto* type = reinterpret_cast<const char*>(chunk.name);
+    if (std::memcmp(type, "iTXt", 4) == 0) return ReadText(chunk, keyword, text);
+    const bool compressed = std::memcmp(type, "zTXt", 4) == 0;
+    if (!compressed && std::memcmp(type, "tEXt", 4) != 0) return false;
+    const auto* data = reinterpret_cast<const char*>(chunk.data);
+    const char* nul = static_cast<const char*>(std::memchr(data, 0, chunk.size));
+    if (nul == nullptr) return false;
+    keyword = std::string_view(data, static_cast<std::size_t>(nul - data));
+    // Only profiles are read; other texts stay as they are, unread.
+    if (keyword.substr(0, kRawProfileKeyword.size()) != kRawProfileKeyword) return false;
+    const std::size_t rest = chunk.size - static_cast<std::size_t>(nul + 1 - data);
+    if (!compressed) {
+        text = std::string_view(nul + 1, rest);
+        return true;
+    }
+    if (rest < 1 || nul[1] != 0 ||
+        !Inflate(reinterpret_cast<const std::uint8_t*>(nul + 2), rest - 1, inflated)) {
+        return false;
+    }
+    text = inflated;
     return true;
 }
 
@@ -82,7 +132,7 @@ void KeepPngTagChunks(png_structp png) {
     png_set_chunk_malloc_max(png, kMaxTagChunkBytes);
     // Kept as raw chunks: libpng then holds each within the limit above, where its own text and
     // Exif handlers would first take memory for whatever length the chunk claims.
-    static constexpr png_byte kTagChunks[] = "iTXt\0eXIf";
+    static constexpr png_byte kTagChunks[] = "iTXt\0eXIf\0tEXt\0zTXt";
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kTagChunks, sizeof kTagChunks / 5);
 }
 
@@ -110,18 +160,11 @@ PictureMetadata CollectPngMetadata(png_structp png, png_infop info) {
             metadata.xmp.assign(text.begin(), text.end());
         }
     }
-    // Profiles other tools write as text, in tEXt and zTXt (libpng's texts) or iTXt chunks.
-    png_textp texts = nullptr;
-    const int textCount = png_get_text(png, info, &texts, nullptr);
-    for (int i = 0; i < textCount; ++i) {
-        if (texts[i].key == nullptr || texts[i].text == nullptr) continue;
-        TakeRawProfile(texts[i].key, std::string_view(texts[i].text, texts[i].text_length),
-                       metadata);
-    }
+    // Profiles other tools write as text, in tEXt, zTXt or iTXt chunks.
     for (int i = 0; i < count; ++i) {
         std::string_view keyword, text;
-        if (chunks[i].data != nullptr && std::memcmp(chunks[i].name, "iTXt", 4) == 0 &&
-            ReadText(chunks[i], keyword, text)) {
+        std::string inflated;
+        if (chunks[i].data != nullptr && ReadAnyText(chunks[i], keyword, text, inflated)) {
             TakeRawProfile(keyword, text, metadata);
         }
     }

@@ -1,7 +1,7 @@
 #include "readers/tiff_reader.h"
 
 #include "converter/backing_store.h"
-#include "metadata/tiff_exif.h"
+#include "metadata/exiv2_tags.h"
 #include "metadata/tiff_metadata.h"
 
 namespace varnel {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "metadata/exif_orientation.h"
-#include "metadata/tiff_exif.h"
+#include "metadata/exiv2_tags.h"
 #include "metadata/tiff_metadata.h"
 #include "tiff_support.h"
 
@@ -124,8 +124,18 @@ bool WriteTiff(File& file, const RasterImage& rows, int bitsPerPixel,
     TiffOptions options(errors);
     TiffHandle tif(TiffProcs<File>::Open(file, options.get()));
     // Closing the handle at the end of the scope writes the directory.
-    return tif != nullptr && SetTags(tif.get(), rows, bitsPerPixel, orientation) &&
-           (metadata == nullptr || SetTiffTags(tif.get(), *metadata)) && WriteRows(tif.get(), rows);
+    if (tif == nullptr || !SetTags(tif.get(), rows, bitsPerPixel, orientation)) return false;
+    if (metadata != nullptr) {
+        if (!SetTiffTags(tif.get(), *metadata)) return false;
+        if (const ExifResolution resolution = FindExifResolution(metadata->exif);
+            resolution.present &&
+            (!TIFFSetField(tif.get(), TIFFTAG_XRESOLUTION, resolution.x) ||
+             !TIFFSetField(tif.get(), TIFFTAG_YRESOLUTION, resolution.y) ||
+             !TIFFSetField(tif.get(), TIFFTAG_RESOLUTIONUNIT, resolution.unit))) {
+            return false;
+        }
+    }
+    return WriteRows(tif.get(), rows);
 }
 
 }  // namespace

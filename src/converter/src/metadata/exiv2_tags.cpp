@@ -1,4 +1,4 @@
-#include "metadata/tiff_exif.h"
+#include "metadata/exiv2_tags.h"
 
 // Exiv2 0.27 names std::auto_ptr in its interfaces.
 #pragma GCC diagnostic push
@@ -25,11 +25,17 @@ void PrepareExiv2() {
 // XMP 700, IPTC 33723, Photoshop's resources 34377, the profile 34675), which an EXIF block must
 // not take from a TIFF and must not give to one.
 bool LaysOutPicture(std::uint16_t tag) {
+    // clang-format off
     static constexpr std::uint16_t kTags[] = {
-        254, 255, 256, 257, 258, 259, 262, 263,   264,   265,   266,   273,  274, 277, 278,
-        279, 280, 281, 284, 290, 291, 292, 293,   296,   317,   320,   321,  322, 323, 324,
-        325, 330, 332, 338, 339, 340, 341, 347,   512,   513,   514,   515,  517, 518, 519,
-        520, 521, 529, 530, 531, 532, 700, 33723, 34377, 34665, 34675, 34853};
+        254, 255, 256, 257, 258, 259, 262, 263, 264, 265, 266,  // kind, size, samples, coding
+        273, 274, 277, 278, 279, 280, 281, 284,                 // strips, orientation, layout
+        290, 291, 292, 293, 317, 320, 321, 322, 323, 324, 325,  // responses, fax, predictor,
+        330, 332, 338, 339, 340, 341, 347,                      // colour map, tiles, sub-files
+        512, 513, 514, 515, 517, 518, 519, 520, 521,            // old-style JPEG
+        529, 530, 531, 532,                                     // YCbCr
+        700, 33723, 34377, 34675,                               // carried apart
+        34665, 34853};                                          // directories, made again
+    // clang-format on
     return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
 }
 
@@ -110,6 +116,50 @@ bool AddExifAndIptcToTiff(std::vector<std::uint8_t>& tiff, const PictureMetadata
         io.close();
         if (bytes.size_ <= 0) return false;
         tiff.assign(bytes.pData_, bytes.pData_ + bytes.size_);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+ExifResolution FindExifResolution(const std::vector<std::uint8_t>& exif) {
+    ExifResolution resolution;
+    if (exif.empty()) return resolution;
+    PrepareExiv2();
+    try {
+        Exiv2::ExifData tags;
+        Exiv2::ExifParser::decode(tags, exif.data(), static_cast<std::uint32_t>(exif.size()));
+        const auto x = tags.findKey(Exiv2::ExifKey("Exif.Image.XResolution"));
+        const auto y = tags.findKey(Exiv2::ExifKey("Exif.Image.YResolution"));
+        const auto unit = tags.findKey(Exiv2::ExifKey("Exif.Image.ResolutionUnit"));
+        if (x == tags.end() || y == tags.end() || x->count() != 1 || y->count() != 1) {
+            return resolution;
+        }
+        resolution.x = x->toFloat();
+        resolution.y = y->toFloat();
+        if (unit != tags.end() && unit->count() == 1) {
+            resolution.unit = static_cast<int>(unit->toLong());
+        }
+        resolution.present =
+            resolution.x > 0 && resolution.y > 0 && resolution.unit >= 1 && resolution.unit <= 3;
+    } catch (const std::exception&) {
+        resolution.present = false;
+    }
+    return resolution;
+}
+
+bool AddExifOrientation(std::vector<std::uint8_t>& exif, int value) {
+    PrepareExiv2();
+    try {
+        Exiv2::ExifData tags;
+        const Exiv2::ByteOrder order =
+            Exiv2::ExifParser::decode(tags, exif.data(), static_cast<std::uint32_t>(exif.size()));
+        if (order == Exiv2::invalidByteOrder) return false;
+        tags["Exif.Image.Orientation"] = static_cast<std::uint16_t>(value);
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, order, tags);
+        if (blob.empty()) return false;
+        exif.assign(blob.begin(), blob.end());
         return true;
     } catch (const std::exception&) {
         return false;
