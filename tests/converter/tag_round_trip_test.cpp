@@ -58,11 +58,13 @@ bool IsLayout(const std::string& line) {
            line == "IFD0:Orientation=1";
 }
 
-std::vector<std::string> CarriedTags(const std::vector<std::string>& all, bool withIptc) {
+std::vector<std::string> CarriedTags(const std::vector<std::string>& all, bool withIptc,
+                                     bool withDigest) {
     std::vector<std::string> kept;
     for (const std::string& line : all) {
         if (!IsTagGroup(line) || IsLayout(line)) continue;
-        if (!withIptc && (line.rfind("IPTC:", 0) == 0 || line.rfind("Photoshop:", 0) == 0)) {
+        if ((!withIptc && line.rfind("IPTC:", 0) == 0) ||
+            (!withDigest && line.rfind("Photoshop:", 0) == 0)) {
             continue;
         }
         kept.push_back(line);
@@ -93,16 +95,19 @@ ConvertResult Convert(const std::string& source, const std::string& target, Outp
     return ConvertPicture(source, target, settings);
 }
 
+// Which outputs hold IPTC records, and Photoshop's digest of them (TIFF holds the records in a
+// tag of their own, without the digest).
 struct Output {
     OutputFormat format;
     const char* extension;
     bool holdsIptc;
+    bool holdsDigest;
 };
-const Output kOutputs[] = {{OutputFormat::Jpeg, "jpg", true},
-                           {OutputFormat::Png, "png", true},
-                           {OutputFormat::Tiff, "tif", true},
-                           {OutputFormat::WebP, "webp", false},
-                           {OutputFormat::Avif, "avif", false}};
+const Output kOutputs[] = {{OutputFormat::Jpeg, "jpg", true, true},
+                           {OutputFormat::Png, "png", true, true},
+                           {OutputFormat::Tiff, "tif", true, false},
+                           {OutputFormat::WebP, "webp", false, false},
+                           {OutputFormat::Avif, "avif", false, false}};
 
 class TagRoundTrip : public ::testing::Test {
   protected:
@@ -136,6 +141,8 @@ class TagRoundTrip : public ::testing::Test {
         for (const char* name : {"camera.jpg", "camera.png", "camera.tif", "alpha.tif"}) {
             std::vector<std::string> arguments = kTagArguments;
             arguments.push_back("-ICC_Profile<=" + dir_ / "profile.icc");
+            // Photoshop's digest of the records, as Photoshop writes it beside them in JPEG.
+            if (std::string(name) == "camera.jpg") arguments.push_back("-IPTCDigest=new");
             EXPECT_TRUE(ExifToolWrite(dir_ / name, arguments)) << name;
             sources.push_back(dir_ / name);
         }
@@ -161,7 +168,7 @@ TEST_F(TagRoundTrip, EveryOutputKeepsWhatItCanHold) {
     const auto tags = ExifToolTags(files);
     for (const std::string& source : sources) {
         // Every kind of tag is in the source to begin with.
-        const std::vector<std::string> before = CarriedTags(tags.at(source), true);
+        const std::vector<std::string> before = CarriedTags(tags.at(source), true, true);
         for (const char* expected :
              {"IFD0:Model=Varnel Test Camera", "ExifIFD:DateTimeOriginal=2021:06:15 12:34:56",
               "GPS:GPSLatitude=48.5", "IPTC:City=Varnel", "XMP-dc:Title=Varnel title",
@@ -176,8 +183,8 @@ TEST_F(TagRoundTrip, EveryOutputKeepsWhatItCanHold) {
             [&target = target](const Output& o) { return target.ends_with(o.extension); });
         const auto found = tags.find(target);
         ASSERT_NE(found, tags.end()) << target;
-        EXPECT_EQ(Differences(CarriedTags(tags.at(source), output.holdsIptc),
-                              CarriedTags(found->second, output.holdsIptc)),
+        EXPECT_EQ(Differences(CarriedTags(tags.at(source), output.holdsIptc, output.holdsDigest),
+                              CarriedTags(found->second, output.holdsIptc, output.holdsDigest)),
                   std::vector<std::string>())
             << source << " -> " << target;
     }
@@ -198,9 +205,10 @@ TEST_F(TagRoundTrip, OutputsReadBackAsSources) {
     const auto tags = ExifToolTags(files);
     for (std::size_t i = 1; i < files.size(); ++i) {
         const bool iptc = kOutputs[i - 1].holdsIptc;
-        EXPECT_EQ(
-            Differences(CarriedTags(tags.at(source), iptc), CarriedTags(tags.at(files[i]), iptc)),
-            std::vector<std::string>())
+        const bool digest = kOutputs[i - 1].holdsDigest;
+        EXPECT_EQ(Differences(CarriedTags(tags.at(source), iptc, digest),
+                              CarriedTags(tags.at(files[i]), iptc, digest)),
+                  std::vector<std::string>())
             << files[i];
     }
 }

@@ -59,8 +59,6 @@ Exiv2::ExifData CarriedTags(const Exiv2::ExifData& all) {
 
 void ReadTiffExifAndIptc(const std::string& path, std::vector<std::uint8_t>& exif,
                          std::vector<std::uint8_t>& iptc) {
-    exif.clear();
-    iptc.clear();
     PrepareExiv2();
     try {
         auto image = Exiv2::ImageFactory::open(path);
@@ -80,8 +78,7 @@ void ReadTiffExifAndIptc(const std::string& path, std::vector<std::uint8_t>& exi
             if (records.size_ > 0) iptc.assign(records.pData_, records.pData_ + records.size_);
         }
     } catch (const std::exception&) {
-        exif.clear();
-        iptc.clear();
+        // What was read before Exiv2 gave up stays; nothing half made is kept.
     }
 }
 

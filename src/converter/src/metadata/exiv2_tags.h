@@ -15,7 +15,7 @@ namespace varnel {
 
 // The EXIF tags of the TIFF file at path as a TIFF-structured EXIF block (the first directory's
 // tags other than those that lay out the picture, with the EXIF, GPS and interoperability
-// directories), and its IPTC records; each left empty when the file has none or Exiv2 cannot
+// directories), and its IPTC records; each left as it was when the file has none or Exiv2 cannot
 // read it. The Orientation tag is left out: the reader gives the pixels as libtiff turns them.
 void ReadTiffExifAndIptc(const std::string& path, std::vector<std::uint8_t>& exif,
                          std::vector<std::uint8_t>& iptc);
