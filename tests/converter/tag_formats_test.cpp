@@ -14,6 +14,7 @@
 #include "metadata/exif_orientation.h"
 #include "metadata/xmp_packet.h"
 #include "tag_fixtures.h"
+#include "target_file.h"
 #include "webp_heif_fixtures.h"
 #include "wide_fixtures.h"
 
@@ -481,6 +482,30 @@ TEST_F(TagFormats, OrientationAgreesWithThePixels) {
         EXPECT_TRUE(Has(tags.at(dir_ / "upright.tif"),
                         std::string("IFD0:ImageWidth=") + (orientation >= 5 ? "16" : "32")))
             << label;
+    }
+}
+
+// A TIFF output with EXIF tags is made in memory and handed to Exiv2 before it goes out: a block
+// Exiv2 cannot read leaves the file without those tags, and a write that fails leaves no target.
+TEST(TiffOutputWithTags, BrokenBlocksAndFailedWritesLoseNothing) {
+    TempDir dir;
+    Bytes broken = {'I', 'I', 42, 0, 0xF0, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4};
+    WriteBytes(dir / "broken.jpg", PlainJpeg(16, 12, {ExifMarker(broken), XmpMarker(kXmp)}));
+    WriteBytes(dir / "camera.jpg", PlainJpeg(16, 12, {ExifMarker(BuildExif({}))}));
+    ASSERT_EQ(Convert(dir / "broken.jpg", dir / "broken.tif", OutputFormat::Tiff), ConvertOk);
+    Picture written, source;
+    ASSERT_EQ(DecodeWideFile(dir / "broken.tif", written), ConvertOk);
+    ASSERT_EQ(DecodeWideFile(dir / "broken.jpg", source), ConvertOk);
+    EXPECT_EQ(Pixels(written.image), Pixels(source.image));
+    EXPECT_EQ(written.metadata.xmp, AsBytes(kXmp));
+    ASSERT_EQ(Convert(dir / "camera.jpg", dir / "whole.tif", OutputFormat::Tiff), ConvertOk);
+    const auto whole = static_cast<long long>(ReadBytes(dir / "whole.tif").size());
+    for (const long long allowed : {0LL, whole / 2, whole - 1}) {
+        ScopedWriteFailure failure(allowed);
+        EXPECT_EQ(Convert(dir / "camera.jpg", dir / "failed.tif", OutputFormat::Tiff),
+                  ConvertWriteFailed)
+            << allowed;
+        EXPECT_FALSE(Exists(dir / "failed.tif")) << allowed;
     }
 }
 

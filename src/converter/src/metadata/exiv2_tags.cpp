@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 #include <exiv2/exiv2.hpp>
+#include <functional>
 #include <mutex>
 #include <string_view>
 
@@ -82,10 +83,11 @@ void ReadTiffExifAndIptc(const std::string& path, std::vector<std::uint8_t>& exi
     }
 }
 
-bool AddExifAndIptcToTiff(std::vector<std::uint8_t>& tiff, const PictureMetadata& metadata) {
-    if (metadata.exif.empty() && metadata.iptc.empty()) return true;
+bool AddExifAndIptcToTiff(const std::vector<std::uint8_t>& tiff, const PictureMetadata& metadata,
+                          const std::function<bool(const std::uint8_t*, std::size_t)>& write) {
     PrepareExiv2();
     try {
+        // Exiv2 reads the bytes where they are and copies them only to change them.
         auto image = Exiv2::ImageFactory::open(tiff.data(), static_cast<long>(tiff.size()));
         if (image.get() == nullptr) return false;
         image->readMetadata();
@@ -107,12 +109,10 @@ bool AddExifAndIptcToTiff(std::vector<std::uint8_t>& tiff, const PictureMetadata
         image->writeXmpFromPacket(true);  // the packet as it was given, not made again
         image->writeMetadata();
         Exiv2::BasicIo& io = image->io();
-        if (io.open() != 0) return false;
-        io.seek(0, Exiv2::BasicIo::beg);
-        const Exiv2::DataBuf bytes = io.read(io.size());
-        io.close();
-        if (bytes.size_ <= 0) return false;
-        tiff.assign(bytes.pData_, bytes.pData_ + bytes.size_);
+        const long size = io.size();
+        const Exiv2::byte* bytes = size > 0 ? io.mmap() : nullptr;
+        if (bytes == nullptr) return false;
+        write(bytes, static_cast<std::size_t>(size));
         return true;
     } catch (const std::exception&) {
         return false;

@@ -5,7 +5,9 @@
 // block.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,11 @@ void ReadTiffExifAndIptc(const std::string& path, std::vector<std::uint8_t>& exi
                          std::vector<std::uint8_t>& iptc);
 
 // Adds the EXIF block's tags (those that lay out a picture and the Orientation left out: the
-// file's own say how it is stored) and the IPTC records to a TIFF file held in memory. False,
-// with the bytes unchanged, when Exiv2 refuses.
-bool AddExifAndIptcToTiff(std::vector<std::uint8_t>& tiff, const PictureMetadata& metadata);
+// file's own say how it is stored) and the IPTC records to a TIFF file held in memory, and hands
+// the whole result to write (whatever write then makes of it, true). False, with nothing written,
+// when Exiv2 refuses.
+bool AddExifAndIptcToTiff(const std::vector<std::uint8_t>& tiff, const PictureMetadata& metadata,
+                          const std::function<bool(const std::uint8_t*, std::size_t)>& write);
 
 // The resolution tags of an EXIF block's first directory, which Exiv2 counts among those that
 // lay out a TIFF's picture and so leaves to the TIFF writer.

@@ -164,8 +164,13 @@ bool TiffWriter::Encode() {
     if (!WriteTiff(memory, *rows, bitsPerPixel_, metadata_, errors) || errors.count != 0) {
         return false;
     }
-    AddExifAndIptcToTiff(memory.bytes(), *metadata_);
-    return file_.Write(memory.bytes().data(), memory.bytes().size()) && file_.Commit();
+    const auto write = [this](const std::uint8_t* bytes, std::size_t size) {
+        return file_.Write(bytes, size);
+    };
+    if (!AddExifAndIptcToTiff(memory.bytes(), *metadata_, write)) {
+        file_.Write(memory.bytes().data(), memory.bytes().size());
+    }
+    return file_.Commit();  // fails when a write did
 }
 
 void TiffWriter::Close() {
