@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "converter/convert_picture.h"
 #include "converter/decode.h"
@@ -507,6 +508,44 @@ TEST(TiffOutputWithTags, BrokenBlocksAndFailedWritesLoseNothing) {
             << allowed;
         EXPECT_FALSE(Exists(dir / "failed.tif")) << allowed;
     }
+}
+
+// Conversions on several threads at once each keep their tags (Exiv2 is shared by all of them).
+TEST(TagsOnThreads, ConcurrentConversionsKeepTheirTags) {
+    TempDir dir;
+    Bytes app13 = AsBytes("Photoshop 3.0");
+    app13.push_back(0);
+    const Bytes records = IptcCity("Varnel");
+    const Bytes resources = InResources(records);
+    app13.insert(app13.end(), resources.begin(), resources.end());
+    WriteBytes(
+        dir / "camera.jpg",
+        PlainJpeg(16, 12, {ExifMarker(BuildExif({})), XmpMarker(kXmp), JpegMarker{0xED, app13}}));
+    ASSERT_EQ(Convert(dir / "camera.jpg", dir / "camera.tif", OutputFormat::Tiff), ConvertOk);
+    constexpr int kThreads = 6;
+    std::vector<std::thread> threads;
+    std::vector<int> good(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 4; ++round) {
+                const std::string name = std::to_string(t) + "-" + std::to_string(round);
+                const bool toTiff = (t + round) % 2 == 0;
+                const std::string output = dir / (name + (toTiff ? ".tif" : ".jpg"));
+                if (Convert(dir / (toTiff ? "camera.jpg" : "camera.tif"), output,
+                            toTiff ? OutputFormat::Tiff : OutputFormat::Jpeg) != ConvertOk) {
+                    continue;
+                }
+                Picture picture;
+                if (DecodeWideFile(output, picture) == ConvertOk &&
+                    picture.metadata.iptc == records && picture.metadata.xmp == AsBytes(kXmp) &&
+                    !picture.metadata.exif.empty()) {
+                    ++good[t];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(good, std::vector<int>(kThreads, 4));
 }
 
 TEST(ExifOrientationTag, SetInPlaceAddedOrMadeAlone) {

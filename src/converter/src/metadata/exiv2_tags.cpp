@@ -13,12 +13,24 @@
 namespace varnel {
 namespace {
 
+// Guards the XMP toolkit inside Exiv2, which keeps state of its own for all threads (its
+// namespaces) and takes this lock around each use once given it.
+std::mutex xmpToolkitLock;
+
+void LockXmpToolkit(void*, bool lock) {
+    if (lock) {
+        xmpToolkitLock.lock();
+    } else {
+        xmpToolkitLock.unlock();
+    }
+}
+
 // Exiv2's XMP toolkit must be set up once before threads use it, and its messages go nowhere.
 void PrepareExiv2() {
     static std::once_flag once;
     std::call_once(once, [] {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
+        Exiv2::XmpParser::initialize(LockXmpToolkit, nullptr);
     });
 }
 
