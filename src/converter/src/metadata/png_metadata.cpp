@@ -41,9 +41,9 @@ bool ReadText(const png_unknown_chunk& chunk, std::string_view& keyword, std::st
     return true;
 }
 
-// The text of a zlib stream, at most kMaxTagChunkBytes of it; false when the stream is broken
-// or longer.
-bool Inflate(const std::uint8_t* data, std::size_t size, std::string& text) {
+// The text of a zlib stream, at most budget bytes of it (the budget is spent by what is
+// inflated); false when the stream is broken or longer.
+bool Inflate(const std::uint8_t* data, std::size_t size, std::size_t& budget, std::string& text) {
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) return false;
     stream.next_in = const_cast<Bytef*>(data);
@@ -54,18 +54,25 @@ bool Inflate(const std::uint8_t* data, std::size_t size, std::string& text) {
         stream.next_out = reinterpret_cast<Bytef*>(buffer);
         stream.avail_out = sizeof buffer;
         result = inflate(&stream, Z_NO_FLUSH);
-        text.append(buffer, sizeof buffer - stream.avail_out);
-        if (text.size() > kMaxTagChunkBytes) result = Z_MEM_ERROR;
+        const std::size_t made = sizeof buffer - stream.avail_out;
+        if (made > budget) {
+            result = Z_MEM_ERROR;
+            budget = 0;
+            break;
+        }
+        budget -= made;
+        text.append(buffer, made);
         if (result == Z_BUF_ERROR && stream.avail_in == 0) break;  // the stream ends early
     }
     inflateEnd(&stream);
     return result == Z_STREAM_END;
 }
 
-// The keyword and text of a tEXt chunk (keyword, NUL, text), a zTXt chunk (keyword, NUL, method
-// 0, zlib stream; inflated into inflated) or an uncompressed iTXt chunk.
+// Most text inflated for one file: a few profiles' worth, however many chunks claim to hold one.
+constexpr std::size_t kMaxInflatedBytes = 4 * kMaxTagChunkBytes;
+
 bool ReadAnyText(const png_unknown_chunk& chunk, std::string_view& keyword, std::string_view& text,
-                 std::string& inflated) {
+                 std::size_t& budget, std::string& inflated) {
     const auto* type = reinterpret_cast<const char*>(chunk.name);
     if (std::memcmp(type, "iTXt", 4) == 0) return ReadText(chunk, keyword, text);
     const bool compressed = std::memcmp(type, "zTXt", 4) == 0;
@@ -82,7 +89,7 @@ bool ReadAnyText(const png_unknown_chunk& chunk, std::string_view& keyword, std:
         return true;
     }
     if (rest < 1 || nul[1] != 0 ||
-        !Inflate(reinterpret_cast<const std::uint8_t*>(nul + 2), rest - 1, inflated)) {
+        !Inflate(reinterpret_cast<const std::uint8_t*>(nul + 2), rest - 1, budget, inflated)) {
         return false;
     }
     text = inflated;
@@ -161,10 +168,11 @@ PictureMetadata CollectPngMetadata(png_structp png, png_infop info) {
         }
     }
     // Profiles other tools write as text, in tEXt, zTXt or iTXt chunks.
+    std::size_t budget = kMaxInflatedBytes;
     for (int i = 0; i < count; ++i) {
         std::string_view keyword, text;
         std::string inflated;
-        if (chunks[i].data != nullptr && ReadAnyText(chunks[i], keyword, text, inflated)) {
+        if (chunks[i].data != nullptr && ReadAnyText(chunks[i], keyword, text, budget, inflated)) {
             TakeRawProfile(keyword, text, metadata);
         }
     }
