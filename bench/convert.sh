@@ -11,11 +11,15 @@ if [ ! -d "$photos" ]; then
 fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-operations=("jpeg" "jpeg --quality 80" "png" "bmp" "tiff")
+# The outputs of before January 2027 (quality 100, no tags, interlaced PNG, uncompressed TIFF),
+# so that the figures stay comparable.
+operations=("jpeg --quality 100" "jpeg --quality 80" "png --interlace" "bmp" "tiff --compression none")
+labels=("jpeg" "jpeg@q80" "png" "bmp" "tiff")
+old="--strip --no-auto-orient"
 now() { date +%s%N; }
 
 printf '%-34s %9s' file pixels
-for op in "${operations[@]}"; do printf ' %10s' "${op/ --quality /@q}"; done
+for label in "${labels[@]}"; do printf ' %10s' "$label"; done
 printf '\n'
 declare -a totals
 files=0
@@ -35,7 +39,7 @@ while i < len(d):
         read -r format options <<<"${operations[$i]}"
         start=$(now)
         # shellcheck disable=SC2086
-        "$convert" "$format" "$photo" "$out/target.$format" $options >/dev/null || echo "FAILED $photo $format" >&2
+        "$convert" "$format" "$photo" "$out/target.$format" $options $old >/dev/null || echo "FAILED $photo $format" >&2
         ms=$(( ($(now) - start) / 1000000 ))
         totals[i]=$(( ${totals[i]:-0} + ms ))
         printf ' %10d' "$ms"

@@ -54,22 +54,31 @@ if(NOT VARNEL_CONVERTER_ONLY)
   endforeach()
 endif()
 
-# The installed tree: files in place, the tool's --help and --version, and the
-# desktop entry and metainfo accepted by their validators.
-add_test(NAME install_tree
-         COMMAND ${PROJECT_SOURCE_DIR}/tests/install/install_test.sh
-                 ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${VARNEL_APP_ID} ${PROJECT_VERSION}
-                 $<IF:$<BOOL:${VARNEL_CONVERTER_ONLY}>,converter-only,full>)
-set_tests_properties(install_tree PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
-
-# The Debian package: its contents, and lintian's verdict where it is installed
-# (packages come from ordinary builds, so sanitizer builds leave it out).
-if(NOT VARNEL_SANITIZE AND NOT VARNEL_TSAN)
-  add_test(NAME debian_package
-           COMMAND ${PROJECT_SOURCE_DIR}/tests/install/package_test.sh
-                   ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}
+if(BUILD_TESTING)
+  # The installed tree: files in place, the tool's --help and --version, and the
+  # desktop entry and metainfo accepted by their validators.
+  add_test(NAME install_tree
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/install/install_test.sh
+                   ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${VARNEL_APP_ID} ${PROJECT_VERSION}
                    $<IF:$<BOOL:${VARNEL_CONVERTER_ONLY}>,converter-only,full>)
-  set_tests_properties(debian_package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+  set_tests_properties(install_tree PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+  # The Debian package: its contents, and lintian's verdict where it is installed
+  # (packages come from ordinary builds, so sanitizer builds leave it out). A build
+  # with Debian's hardening flags (scripts/package) must leave lintian no hardening
+  # tag to report.
+  if("${CMAKE_CXX_FLAGS}" MATCHES "_FORTIFY_SOURCE" AND "${CMAKE_EXE_LINKER_FLAGS}" MATCHES "-z,now")
+    set(hardening hardened)
+  else()
+    set(hardening plain)
+  endif()
+  if(NOT VARNEL_SANITIZE AND NOT VARNEL_TSAN)
+    add_test(NAME debian_package
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/install/package_test.sh
+                     ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}
+                     $<IF:$<BOOL:${VARNEL_CONVERTER_ONLY}>,converter-only,full> ${hardening})
+    set_tests_properties(debian_package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+  endif()
 endif()
 
 # cpack -G DEB: a package for Debian 12 whose library dependencies are read

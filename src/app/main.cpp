@@ -3,6 +3,7 @@
 
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "app/program_arguments.h"
 #include "app/program_set_up.h"
 
 namespace {
@@ -18,11 +19,18 @@ bool DisplayAvailable() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    switch (ReadProgramArguments(argc, argv)) {
+    case ProgramRequest::PrintVersion:
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    case ProgramRequest::PrintHelp:
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    case ProgramRequest::OpenWindow:
+        break;
+    }
     if (!DisplayAvailable()) {
-        std::fputs(
-            "varnel: no display found (DISPLAY is not set). Start it from a desktop session, "
-            "or under Xvfb (xvfb-run ./run).\n",
-            stderr);
+        std::fputs(NoDisplayText().c_str(), stderr);
         return 2;
     }
     QApplication app(argc, argv);

@@ -29,8 +29,8 @@ TEST(CliBatchTest, JobsSharingAWrittenFileKeepTheirOrder) {
     test::TempDir dir;
     test::WriteBytes(dir / "a.png", {1});
     const std::string d = dir.path();
-    ::symlink(d.c_str(), (dir / "link").c_str());
-    ::link((dir / "a.png").c_str(), (dir / "hard.png").c_str());
+    ASSERT_EQ(::symlink(d.c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(::link((dir / "a.png").c_str(), (dir / "hard.png").c_str()), 0);
     struct Case {
         const char* what;
         Jobs jobs;

@@ -2,10 +2,13 @@
 // status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <csignal>
@@ -20,6 +23,8 @@
 #include "converter/converter.h"
 #include "converter/decode.h"
 #include "fixtures.h"
+#include "metadata/exif_orientation.h"
+#include "tag_fixtures.h"
 
 namespace varnel {
 namespace {
@@ -178,7 +183,14 @@ TEST(CliRunTest, HelpAndManualPageTellEveryOptionAndExitStatus) {
                              "--auto-orient",
                              "--to-srgb",
                              "--lossless",
-                             "--speed"}) {
+                             "--speed",
+                             "--strip",
+                             "--no-auto-orient",
+                             "--interlace",
+                             "--compression-level",
+                             "--compression",
+                             "--quiet",
+                             "--verbose"}) {
         EXPECT_TRUE(Mentions(help, word)) << word;
         EXPECT_TRUE(Mentions(manual, word)) << word;
     }
@@ -246,6 +258,11 @@ TEST(CliRunTest, DryRunTellsWhatWouldHappenAndWritesNothing) {
         EXPECT_EQ(ran.err.rfind("varnel-convert: dry run, nothing written: ", 0), 0u) << ran.err;
         EXPECT_TRUE(test::Tree(dir.path()) == tree) << c.args;
     }
+    // The output folder must exist and take files, as the real run needs.
+    const Ran missing = Convert(dir.path(), "png --dry-run -o gone in/p0.bmp");
+    EXPECT_EQ(missing.status, kExitNothingDone);
+    EXPECT_EQ(missing.out,
+              "in/p0.bmp -> gone/p0.png: would fail, the output folder gone does not exist\n");
 }
 
 TEST(CliRunTest, FilesFromAddsListedSourcesFromAFileOrStandardInput) {
@@ -312,6 +329,159 @@ TEST(CliRunTest, TwoSourcesForOneOutputAndDamagedSourcesAreToldInTheirLines) {
         << cut.out;
     RasterImage image;
     EXPECT_EQ(DecodeImageFile(dir / "out/cut.png", image), ConvertOk);
+}
+
+// "-" reads standard input or writes standard output (the file's line then goes to standard
+// error); -q keeps only the lines of files that failed; -v adds the sizes and the time.
+TEST(CliRunTest, StandardStreamsQuietAndVerbose) {
+    test::TempDir dir;
+    Populate(dir);
+    Ran ran = RunShell(dir.path(),
+                       "\"$V\" png - - <in/p0.bmp >piped.png && \"$V\" png in/p0.bmp named.png");
+    EXPECT_EQ(ran.status, kExitAllDone) << ran.err;
+    EXPECT_NE(ran.err.find("- -> -: converted\n"), std::string::npos) << ran.err;
+    EXPECT_EQ(ran.out, "in/p0.bmp -> named.png: converted\n");
+    EXPECT_EQ(test::ReadBytes(dir / "piped.png"), test::ReadBytes(dir / "named.png"));
+
+    ran = RunShell(dir.path(), "\"$V\" png - - <in/broken.bmp >piped.png");
+    EXPECT_EQ(ran.status, kExitNothingDone);
+    EXPECT_TRUE(test::ReadBytes(dir / "piped.png").empty()) << "nothing written for a failure";
+
+    ran = Convert(dir.path(), "png -q -o out in/p1.bmp in/broken.bmp in/p2.bmp");
+    EXPECT_EQ(ran.status, kExitSomeFailed);
+    EXPECT_EQ(ran.out.find("p1.bmp"), std::string::npos) << ran.out;
+    EXPECT_NE(ran.out.find("in/broken.bmp -> out/broken.png: "), std::string::npos) << ran.out;
+    EXPECT_NE(ran.err.find("2 converted"), std::string::npos) << ran.err;
+
+    ran = Convert(dir.path(), "png --verbose -o out in/p3.bmp");
+    const std::string size = std::to_string(test::ReadBytes(dir / "in/p3.bmp").size());
+    const std::string written = std::to_string(test::ReadBytes(dir / "out/p3.png").size());
+    EXPECT_EQ(ran.out.rfind(
+                  "in/p3.bmp -> out/p3.png: converted (" + size + " -> " + written + " bytes, ", 0),
+              0u)
+        << ran.out;
+}
+
+// What the output files hold by default and with the layout options: PNG rows in order unless
+// --interlace, at the zlib level asked; TIFF deflate-compressed unless --compression says
+// otherwise; every layout gives back the source's pixels (JPEG in TIFF closely).
+TEST(CliRunTest, OutputLayoutsAndTheirDefaults) {
+    test::TempDir dir;
+    Populate(dir);
+    const auto interlaced = [&](const std::string& name) {
+        return test::ReadBytes(dir / name).at(28);  // the IHDR's interlace method
+    };
+    ASSERT_EQ(Convert(dir.path(), "png in/p3.bmp plain.png").status, kExitAllDone);
+    ASSERT_EQ(Convert(dir.path(), "png --interlace in/p3.bmp adam7.png").status, kExitAllDone);
+    ASSERT_EQ(Convert(dir.path(), "png --compression-level 0 in/p3.bmp stored.png").status,
+              kExitAllDone);
+    EXPECT_EQ(interlaced("plain.png"), 0);
+    EXPECT_EQ(interlaced("adam7.png"), 1);
+    EXPECT_GT(test::ReadBytes(dir / "stored.png").size(),
+              test::ReadBytes(dir / "plain.png").size());
+
+    RasterImage source;
+    ASSERT_EQ(DecodeImageFile(dir / "in/p3.bmp", source), ConvertOk);
+    const struct {
+        const char* options;
+        int compression;  // the TIFF tag's value
+        double leeway;    // mean difference of a sample
+    } cases[] = {
+        {"", COMPRESSION_ADOBE_DEFLATE, 0},
+        {"--compression none", COMPRESSION_NONE, 0},
+        {"--compression=lzw", COMPRESSION_LZW, 0},
+        {"--compression deflate", COMPRESSION_ADOBE_DEFLATE, 0},
+        // The pattern is all edges, hard on JPEG; a wrong decode would be off by about 85.
+        {"--compression jpeg --quality 95", COMPRESSION_JPEG, 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::filesystem::remove(dir / "out.tif");
+        ASSERT_EQ(Convert(dir.path(), "tiff "s + c.options + " in/p3.bmp out.tif").status,
+                  kExitAllDone);
+        std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen((dir / "out.tif").c_str(), "r"),
+                                                   &TIFFClose);
+        ASSERT_NE(tif, nullptr);
+        uint16_t compression = 0;
+        TIFFGetField(tif.get(), TIFFTAG_COMPRESSION, &compression);
+        EXPECT_EQ(compression, c.compression);
+        RasterImage output;
+        ASSERT_EQ(DecodeImageFile(dir / "out.tif", output), ConvertOk);
+        ASSERT_EQ(output.width(), source.width());
+        double sum = 0;
+        for (int y = 0; y < source.height(); ++y) {
+            for (std::size_t i = 0; i < source.rowBytes(); ++i) {
+                sum += std::abs(source.Row(y)[i] - output.Row(y)[i]);
+            }
+        }
+        EXPECT_LE(sum / (static_cast<double>(source.rowBytes()) * source.height()), c.leeway);
+    }
+    EXPECT_EQ(Convert(dir.path(), "tiff --quality 80 in/p3.bmp q.tif").status, kExitUsage)
+        << "a TIFF's quality is that of its JPEG compression";
+    EXPECT_EQ(Convert(dir.path(), "png --compression lzw in/p3.bmp x.png").status, kExitUsage);
+    EXPECT_EQ(Convert(dir.path(), "tiff --compression zip in/p3.bmp x.tif").status, kExitUsage);
+}
+
+// Today's defaults of varnel-convert: JPEG at quality 85, pictures turned upright by their EXIF
+// orientation, tags and the ICC profile kept; --quality, --no-auto-orient and --strip ask for
+// the rest, and the options of before (--keep-metadata, --auto-orient) still mean what they did.
+TEST(CliRunTest, DefaultsTurnUprightKeepTagsAndWriteQuality85) {
+    test::TempDir dir;
+    test::JpegFixture layout;
+    layout.width = 7;  // neither square nor symmetric
+    layout.height = 4;
+    layout.samples = test::PatternRgb(layout.width, layout.height);
+    test::ExifFixture exif;
+    exif.orientation = 6;
+    const test::Bytes profile = test::SrgbProfile("kept profile");
+    layout.markers = {test::ExifMarker(test::BuildExif(exif)), test::IccMarker(profile, 1, 1)};
+    test::WriteBytes(dir / "portrait.jpg", test::EncodeJpeg(layout));
+
+    struct Seen {
+        int width = 0, orientation = -1;
+        bool profile = false;
+    };
+    const auto look = [&](const std::string& name) {
+        Seen seen;
+        RasterImage image;
+        if (DecodeImageFile(dir / name, image) != ConvertOk) return seen;
+        seen.width = image.width();
+        for (const test::JpegMarker& m : test::JpegMarkers(test::ReadBytes(dir / name))) {
+            if (m.code == JPEG_APP0 + 2) seen.profile = true;
+            if (m.code == JPEG_APP0 + 1 && m.data.size() > 6 && m.data[0] == 'E') {
+                const std::vector<std::uint8_t> block(m.data.begin() + 6, m.data.end());
+                seen.orientation = FindExifOrientation(block).value;
+            }
+        }
+        return seen;
+    };
+    const struct {
+        const char* options;
+        int width, orientation;
+        bool profile;
+    } cases[] = {
+        {"", 4, 1, true},
+        {"--keep-metadata --auto-orient", 4, 1, true},
+        {"--no-auto-orient", 7, 6, true},
+        {"--strip", 4, -1, false},
+        {"--strip --no-auto-orient", 7, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        ASSERT_EQ(Convert(dir.path(), "jpeg "s + c.options + " portrait.jpg out.jpg").status,
+                  kExitAllDone);
+        const Seen seen = look("out.jpg");
+        EXPECT_EQ(seen.width, c.width);
+        EXPECT_EQ(seen.orientation, c.orientation);
+        EXPECT_EQ(seen.profile, c.profile);
+    }
+    ASSERT_EQ(Convert(dir.path(), "jpeg --strip portrait.jpg default.jpg").status, kExitAllDone);
+    ASSERT_EQ(Convert(dir.path(), "jpeg --strip --quality 85 portrait.jpg q85.jpg").status,
+              kExitAllDone);
+    ASSERT_EQ(Convert(dir.path(), "jpeg --strip --quality 100 portrait.jpg q100.jpg").status,
+              kExitAllDone);
+    EXPECT_EQ(test::ReadBytes(dir / "default.jpg"), test::ReadBytes(dir / "q85.jpg"));
+    EXPECT_NE(test::ReadBytes(dir / "default.jpg"), test::ReadBytes(dir / "q100.jpg"));
 }
 
 TEST(CliRunTest, ProgressIsShownOnATerminalOnly) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <cstdio>
 #include <memory>
 
@@ -25,7 +27,31 @@ TEST(CliTest, ParsesBothFormsAndRefusesMisuse) {
          true,
          {{"x/a.tif", "out/a.png"}, {"b.jpeg", "out/b.png"}, {"c", "out/c.png"}}},
         {{"tif", "--grey", "-o", "out/", ".hidden"}, true, {{".hidden", "out/.hidden.tif"}}},
-        {{"bmp", "s.pcx", "--quality", "5", "t.bmp"}, true, {{"s.pcx", "t.bmp"}}},
+        {{"bmp", "s.pcx", "t.bmp"}, true, {{"s.pcx", "t.bmp"}}},
+        // The conventions of other tools: --opt=value, "--" ends options, bundled short ones,
+        // FORMAT in any letter case, options before FORMAT, "-" in the one-file form.
+        {{"jpeg", "--quality=85", "a.png", "b.jpg"}, true, {{"a.png", "b.jpg"}}},
+        {{"PNG", "-o", "out", "--", "-x.jpg", "--quality"},
+         true,
+         {{"-x.jpg", "out/-x.png"}, {"--quality", "out/--quality.png"}}},
+        {{"png", "-0qj4", "-oout", "--files-from=list"}, true, {}},
+        {{"-j", "2", "Tif", "a", "b"}, true, {{"a", "b"}}},
+        {{"png", "-", "-"}, true, {{"-", "-"}}},
+        {{"png", "-o", "out", "-"}, false, {}},
+        // Values out of range, and options that mean nothing for the format.
+        {{"jpeg", "--quality", "0", "a", "b"}, false, {}},
+        {{"jpeg", "--quality=101", "a", "b"}, false, {}},
+        {{"jpeg", "--smoothing", "101", "a", "b"}, false, {}},
+        {{"avif", "--speed", "11", "a", "b"}, false, {}},
+        {{"jpeg", "-j", "0", "a", "b"}, false, {}},
+        {{"jpeg", "--long-edge", "-3", "a", "b"}, false, {}},
+        {{"bmp", "s.pcx", "--quality", "5", "t.bmp"}, false, {}},
+        {{"png", "--lossless", "a", "b"}, false, {}},
+        {{"webp", "--grey", "a", "b"}, false, {}},
+        {{"png", "--background", "#000000", "a", "b"}, false, {}},
+        {{"jpeg", "-q", "-v", "a", "b"}, false, {}},
+        {{"jpeg", "-x", "a", "b"}, false, {}},
+        {{"jpeg", "--quality"}, false, {}},
         {{}, false, {}},
         {{"gif", "a", "b"}, false, {}},
         {{"jpeg", "a"}, false, {}},
@@ -163,21 +189,24 @@ TEST(CliTest, ListsGiveOneNamePerLineOrPerNul) {
 TEST(CliTest, ExitStatusTellsAllDoneFromSomeFailedFromNothingDone) {
     struct Case {
         CliTally tally;
-        bool interrupted;
+        int stopSignal;
         int status;
     } cases[] = {
-        {{}, false, kExitAllDone},
-        {{.converted = 2}, false, kExitAllDone},
-        {{.skipped = 2}, false, kExitAllDone},
-        {{.converted = 2, .damaged = 1}, false, kExitDamaged},
-        {{.converted = 1, .failed = 1}, false, kExitSomeFailed},
-        {{.converted = 1, .damaged = 1, .failed = 1}, false, kExitSomeFailed},
-        {{.skipped = 1, .failed = 1}, false, kExitSomeFailed},
-        {{.failed = 3}, false, kExitNothingDone},
-        {{.converted = 1, .notStarted = 3}, true, kExitInterrupted},
+        {{}, 0, kExitAllDone},
+        {{.converted = 2}, 0, kExitAllDone},
+        {{.skipped = 2}, 0, kExitAllDone},
+        {{.converted = 2, .damaged = 1}, 0, kExitDamaged},
+        {{.converted = 1, .failed = 1}, 0, kExitSomeFailed},
+        {{.converted = 1, .damaged = 1, .failed = 1}, 0, kExitSomeFailed},
+        {{.skipped = 1, .failed = 1}, 0, kExitSomeFailed},
+        {{.failed = 3}, 0, kExitNothingDone},
+        {{.converted = 1, .notStarted = 3}, SIGINT, kExitInterrupted},
+        {{.converted = 1, .failed = 1, .notStarted = 3}, SIGTERM, 143},
+        {{.notStarted = 3}, SIGHUP, 129},
+        {{.converted = 1}, SIGPIPE, 141},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CliExitStatus(c.tally, c.interrupted), c.status) << CliSummary(c.tally, 0, false);
+        EXPECT_EQ(CliExitStatus(c.tally, c.stopSignal), c.status) << CliSummary(c.tally, 0, false);
     }
     EXPECT_EQ(kExitUsage, 2);
     EXPECT_EQ(kExitInterrupted, 130);

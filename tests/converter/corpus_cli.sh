@@ -5,10 +5,20 @@
 # file of a format varnel-convert's wider set reads further ($wider, the manifest's format column:
 # WebP, HEIF, AVIF and GIF files, BMP files of other depths, CMYK JPEG files) that the manifest
 # rejects may convert or be refused, whichever its content earns.
-# Usage: corpus_cli.sh VARNEL_CONVERT CORPUS_DIR. Exits 77 (skipped) when the corpus is absent.
+# Usage: corpus_cli.sh VARNEL_CONVERT CORPUS_DIR. Exits 77 (skipped) when the corpus is absent,
+# or fails where CI is set (there the corpus must be present). VARNEL_SHARED_DIR in the
+# environment names another shared folder.
 convert=$1
-corpus=$2
+corpus=${VARNEL_SHARED_DIR:+$VARNEL_SHARED_DIR/corpus}
+corpus=${corpus:-$2}
 if [ ! -f "$corpus/MANIFEST.tsv" ]; then
+    case ${CI:-} in
+    "" | 0 | false) ;;
+    *)
+        echo "CI is set, yet there is no corpus at $corpus"
+        exit 1
+        ;;
+    esac
     echo "no corpus at $corpus: command-line conformance check skipped"
     exit 77
 fi

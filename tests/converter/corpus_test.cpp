@@ -11,11 +11,12 @@
 #include <sstream>
 
 #include "converter/decode.h"
+#include "support/shared_data.h"
 
 namespace varnel {
 namespace {
 
-const std::string kCorpus = std::string(VARNEL_SHARED_DIR) + "/corpus";
+const std::string kCorpus = (test::SharedDir() / "corpus").string();
 
 std::vector<std::vector<std::string>> ReadTsv(const std::string& path) {
     std::vector<std::vector<std::string>> rows;
@@ -64,9 +65,7 @@ void ExpectLikeness(const RasterImage& image, const std::string& means, const st
 }
 
 TEST(CorpusTest, OutcomesAndPixelsMatchTheManifest) {
-    if (!std::filesystem::exists(kCorpus + "/MANIFEST.tsv")) {
-        GTEST_SKIP() << "no corpus at " << kCorpus << ": conformance check skipped";
-    }
+    VARNEL_NEED_SHARED(kCorpus + "/MANIFEST.tsv");
     std::map<std::string, std::string> reference;
     for (const auto& row :
          ReadTsv(std::string(VARNEL_TEST_DATA) + "/converter/corpus-expected.tsv")) {

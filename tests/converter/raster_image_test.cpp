@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -119,6 +122,43 @@ TEST(BackingStoreTest, SkipsLeftoverNamesAndNeedsAFolder) {
     ::setenv("TMPDIR", (dir / "missing").c_str(), 1);
     EXPECT_FALSE(store.Allocate(100));
     EXPECT_EQ(store.data(), nullptr);
+}
+
+// The number in the name of the backing file that holds `data`, from the process's mappings
+// (the file is unlinked, its mapping still names it); -1 when none does.
+long BackingNumber(const std::string& folder, const void* data) {
+    std::ifstream maps("/proc/self/maps");
+    const auto address = reinterpret_cast<std::uintptr_t>(data);
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::uintptr_t from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &from, &to) != 2) continue;
+        const std::size_t at = line.find(folder + "/QORVEMAP");
+        if (address < from || address >= to || at == std::string::npos) continue;
+        return std::stol(line.substr(at + folder.size() + 9));
+    }
+    return -1;
+}
+
+// A search for a free name goes on after the number this process took last, so names other
+// programs left behind are passed over once, not before every picture; numbers freed before it
+// come round again only after the end of the range.
+TEST(BackingStoreTest, TheSearchGoesOnWhereItLeftOff) {
+    test::TempDir dir;
+    const std::string folder = dir.backingFolder();
+    BackingStore first;
+    ASSERT_TRUE(first.Allocate(100));
+    const long taken = BackingNumber(folder, first.data());
+    ASSERT_GE(taken, 0);
+    for (long n = taken + 1; n <= taken + 50; ++n) {
+        test::WriteBytes(folder + "/QORVEMAP" + std::to_string(n) + ".tmp", {1});
+    }
+    first.Release();
+    BackingStore second, third;
+    ASSERT_TRUE(second.Allocate(100));
+    ASSERT_TRUE(third.Allocate(100));
+    EXPECT_EQ(BackingNumber(folder, second.data()), taken + 51) << "leftovers passed over";
+    EXPECT_EQ(BackingNumber(folder, third.data()), taken + 52) << "and not searched again";
 }
 
 // Inside a reuse scope a released picture-sized block serves the next allocation that fits, cleared

@@ -94,8 +94,8 @@ TEST(ResizeCliTest, BadRequestsAreRefusedWithAReasonAndNothingWritten) {
         {"--resize 10x-5", "not '10x-5'"},
         {"--resize big", "not 'big'"},
         {"--resize 99999999999x1", "not '99999999999x1'"},
-        {"--long-edge 0", "--long-edge needs a whole number of at least 1"},
-        {"--long-edge x", "--long-edge needs a whole number of at least 1"},
+        {"--long-edge 0", "--long-edge needs a whole number from 1 to"},
+        {"--long-edge x", "--long-edge needs a whole number from 1 to"},
         {"--resize", "--resize needs a value"},
     };
     for (const auto& c : cases) {

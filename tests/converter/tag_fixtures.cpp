@@ -2,6 +2,7 @@
 
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <jpeglib.h>
@@ -60,7 +61,8 @@ Bytes EncodeJpeg(const JpegFixture& layout) {
 
 JpegMarker ExifMarker(const Bytes& exif) {
     JpegMarker marker{JPEG_APP0 + 1, {'E', 'x', 'i', 'f', 0, 0}};
-    marker.data.insert(marker.data.end(), exif.begin(), exif.end());
+    marker.data.resize(6 + exif.size());
+    std::copy(exif.begin(), exif.end(), marker.data.begin() + 6);
     return marker;
 }
 

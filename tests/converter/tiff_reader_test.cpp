@@ -8,6 +8,7 @@
 
 #include "converter/decode.h"
 #include "fixtures.h"
+#include "support/shared_data.h"
 
 namespace varnel {
 namespace {
@@ -177,8 +178,8 @@ TEST(TiffReaderTest, RowPathGivesThePixelsOfTheRgbaPath) {
 
 // Every TIFF of the shared corpus decodes to the same outcome and pixels on both paths.
 TEST(TiffReaderTest, RowPathMatchesTheRgbaPathOnTheCorpus) {
-    const std::string corpus = std::string(VARNEL_SHARED_DIR) + "/corpus";
-    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    const std::string corpus = (test::SharedDir() / "corpus").string();
+    VARNEL_NEED_SHARED(corpus);
     test::TempDir dir;  // a backing folder of its own
     int files = 0, byRows = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {

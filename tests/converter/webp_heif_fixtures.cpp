@@ -288,6 +288,7 @@ Bytes IccProfile(const std::string& description) {
     const std::uint32_t tagAt = 128 + 4 + 12;
     const std::uint32_t size = tagAt + static_cast<std::uint32_t>(desc.size());
     Bytes icc;
+    icc.reserve(size);
     PutBe32(icc, size);
     icc.insert(icc.end(), {'l', 'c', 'm', 's'});
     PutBe32(icc, 0x02100000);  // version 2.1

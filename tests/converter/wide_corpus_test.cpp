@@ -8,13 +8,14 @@
 #include <filesystem>
 
 #include "converter/decode.h"
+#include "support/shared_data.h"
 
 namespace varnel {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSuite = fs::path(VARNEL_SHARED_DIR) / "corpus/bmp/bmpsuite";
+const fs::path kSuite = test::SharedDir() / "corpus/bmp/bmpsuite";
 
 // Alpha, red, green, blue of every pixel; opaque where the picture has no transparency.
 std::vector<std::uint8_t> Argb(const Picture& picture) {
@@ -55,7 +56,7 @@ int Leeway(const std::string& name) {
 }
 
 TEST(WideCorpusTest, BmpSuiteFilesMatchTheirRenderings) {
-    if (!fs::is_directory(kSuite)) GTEST_SKIP() << "no BMP Suite at " << kSuite;
+    VARNEL_NEED_SHARED(kSuite);
     int compared = 0;
     for (const char* group : {"g", "q"}) {
         for (const auto& entry : fs::directory_iterator(kSuite / group)) {

@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and checks the installed tree:
-# programs, desktop entry, metainfo, icons and manual page; varnel-convert's
-# --help, --version and misuse; the validators' verdict on the desktop entry
-# and the metainfo (skipped, exit 77, where the validators are missing).
+# Installs the build, stripped (--strip), into a temporary prefix and checks the
+# installed tree: programs without symbol tables, desktop entry, metainfo, icons
+# and manual page; varnel-convert's --help, --version and misuse; the window
+# program's --help and --version, and what it says with no display; the
+# validators' verdict on the desktop entry and the metainfo (skipped, exit 77,
+# where the validators are missing).
 # Usage: install_test.sh CMAKE BUILD_DIR APP_ID VERSION full|converter-only
 set -euo pipefail
 cmake=$1 build=$2 id=$3 version=$4 kind=$5
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+"$cmake" --install "$build" --prefix "$prefix" --strip >/dev/null
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 need_file() { [ -f "$prefix/$1" ] || fail "missing $1"; }
+
+# An installed program, stripped of its symbol table.
+need_program() {
+  [ -x "$prefix/$1" ] || { fail "missing $1"; return 0; }
+  ! readelf -S "$prefix/$1" | grep -q '\.symtab' || fail "$1 is not stripped"
+}
 
 # Width and height of a PNG file, from its header.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3*256+$4 "x" $7*256+$8}'; }
@@ -28,13 +36,13 @@ need_gzip() {
   [ $((flags & 8)) -eq 0 ] && [ "$mtime" -eq 0 ] || fail "$1 keeps a name or time stamp"
 }
 
-need_file bin/varnel-convert
+need_program bin/varnel-convert
 need_gzip share/man/man1/varnel-convert.1.gz
 need_file share/doc/varnel/copyright
 need_gzip share/doc/varnel/changelog.gz
 [ ! -e "$prefix/share/man/man1/varnel-convert.1" ] || fail "uncompressed manual page"
 if [ "$kind" = full ]; then
-  [ -x "$prefix/bin/varnel" ] || fail "missing bin/varnel"
+  need_program bin/varnel
   need_gzip share/man/man1/varnel.1.gz
   need_file "share/applications/$id.desktop"
   need_file "share/metainfo/$id.metainfo.xml"
@@ -69,6 +77,24 @@ set -e
 [ $status -eq 2 ] || fail "misuse exits $status"
 [ -z "$out" ] || fail "misuse writes to standard output"
 grep -q '^usage:' "$prefix/stderr" || fail "misuse prints no usage on standard error"
+
+# The window program prints its version and help without a display, and says
+# how to start it when there is none.
+if [ "$kind" = full ]; then
+  app="$prefix/bin/varnel"
+  nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+  [ "$("${nodisplay[@]}" "$app" --version)" = "varnel $version" ] ||
+    fail "varnel --version prints: $("${nodisplay[@]}" "$app" --version 2>&1)"
+  out=$("${nodisplay[@]}" "$app" --help) || fail "varnel --help exits $?"
+  [[ $out == usage:* ]] || fail "varnel --help prints: $out"
+  set +e
+  out=$("${nodisplay[@]}" "$app" 2>"$prefix/stderr")
+  status=$?
+  set -e
+  [ $status -eq 2 ] || fail "varnel without a display exits $status"
+  grep -q 'desktop session' "$prefix/stderr" && grep -q 'xvfb-run varnel' "$prefix/stderr" ||
+    fail "varnel without a display says: $(cat "$prefix/stderr")"
+fi
 
 skipped=""
 if [ "$kind" = full ]; then

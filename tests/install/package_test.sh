@@ -3,10 +3,11 @@
 # it: compressed manual pages, the copyright file and the changelog, the run-time
 # dependencies that the binaries do not show, description lines of at most 80
 # characters; then lintian's verdict, where lintian is installed: no error and
-# no warning (exit 77, skipped, where it is not).
-# Usage: package_test.sh CPACK BUILD_DIR full|converter-only
+# no warning (exit 77, skipped, where it is not), and for a build made with
+# Debian's hardening flags (scripts/package) no hardening tag either.
+# Usage: package_test.sh CPACK BUILD_DIR full|converter-only hardened|plain
 set -euo pipefail
-cpack=$1 build=$2 kind=$3
+cpack=$1 build=$2 kind=$3 hardening=${4:-plain}
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -37,9 +38,12 @@ if ! command -v lintian >/dev/null; then
   exit 77
 fi
 # Errors and warnings fail; informational tags are advice.
-if ! lintian --allow-root --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1; then
+if ! lintian --allow-root --fail-on error,warning -I "$deb" >"$out/lintian.log" 2>&1; then
   cat "$out/lintian.log"
   fail "lintian reports errors or warnings"
+fi
+if [ "$hardening" = hardened ] && grep ': hardening-' "$out/lintian.log"; then
+  fail "built with the hardening flags, yet lintian finds hardening missing"
 fi
 [ $failures -eq 0 ] || exit 1
 echo "package passes lintian"

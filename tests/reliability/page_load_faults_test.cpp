@@ -202,8 +202,8 @@ std::vector<PageRow> PageRows() {
         // Not valid UTF-8: never listed, so never on a page, and left as it is.
         {"NameNotUtf8", "\xb2\xe2\xca\xd4.png", picture("PNG"), false, PageRow::Shows::Blank, true},
         {"SameFileUnderTwoNames", "b.png",
-         [](Page&, const QByteArray& path) { ::symlink("c.png", path.constData()); }, false,
-         PageRow::Shows::FileAfter},
+         [](Page&, const QByteArray& path) { ASSERT_EQ(::symlink("c.png", path.constData()), 0); },
+         false, PageRow::Shows::FileAfter},
         {"ScratchWriteErrorMidFile", "b.png", scratchFault(OutputStep::WriteAt, EIO), false,
          PageRow::Shows::Blank},
         {"ScratchDiskFullMidFile", "b.png", scratchFault(OutputStep::WriteAt, ENOSPC), false,

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -42,7 +43,7 @@ std::vector<std::string> MakeSources(const std::string& folder) {
         bmp.width = 160 + 41 * i;
         bmp.height = 120 + 29 * i;
         bmp.rgb = test::PatternRgb(bmp.width, bmp.height);
-        names.push_back("p" + std::to_string(i) + ".bmp");
+        names.push_back(std::string("p").append(std::to_string(i)).append(".bmp"));
         test::WriteBytes(folder + "/" + names.back(), test::EncodeBmp(bmp));
     }
     for (const char* name : {"p3.png", "q0.png", "q1.png"}) {
@@ -140,10 +141,12 @@ TEST(ParallelConvertTest, TenProcessesIntoOneFolderWriteWholeOutputs) {
     int contested = 0;
     for (const auto& [name, bytes] : outputs) {
         const auto& options = candidates[name];
-        std::set<Bytes> distinct;
-        for (const Bytes* b : options) distinct.insert(*b);
-        contested += distinct.size() > 1 ? 1 : 0;
-        EXPECT_TRUE(distinct.count(bytes))
+        const auto same = [](const Bytes* a, const Bytes& b) { return *a == b; };
+        const bool differ = std::any_of(options.begin(), options.end(),
+                                        [&](const Bytes* b) { return !same(b, *options.front()); });
+        contested += differ ? 1 : 0;
+        EXPECT_TRUE(std::any_of(options.begin(), options.end(),
+                                [&](const Bytes* b) { return same(b, bytes); }))
             << name << ": not the whole output of any writer (" << options.size() << " wrote it)";
         EXPECT_EQ(ConvertToBmp(dir / "shared/" + name, dir / "check.bmp"), ConvertOk) << name;
     }

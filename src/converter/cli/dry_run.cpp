@@ -1,11 +1,14 @@
 #include "converter/cli/dry_run.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
 
 #include "converter/picture_size.h"
+#include "core/paths.h"
 
 namespace varnel {
 namespace {
@@ -31,6 +34,20 @@ bool HeaderReadable(const std::string& path) {
            std::memcmp(head, "PCD_", 4) == 0;
 }
 
+// Why outputs cannot be written into `folder`, or empty when they can: it must be a folder that
+// exists, that this process may write and that is not on a file system mounted read-only.
+std::string FolderProblem(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return "the output folder " + folder + " does not exist";
+    if (!S_ISDIR(st.st_mode)) return "the output folder " + folder + " is not a folder";
+    struct statvfs fs {};
+    if (::access(folder.c_str(), W_OK) != 0 ||
+        (::statvfs(folder.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0)) {
+        return "the output folder " + folder + " is not writable";
+    }
+    return {};
+}
+
 }  // namespace
 
 void PrintCliLine(std::FILE* out, const CliJob& job, const std::string& text) {
@@ -44,10 +61,16 @@ CliTally DryRunCliJobs(const CliOptions& options, const std::vector<CliJob>& job
         std::string text;
         if (!job.sameOutputAs.empty()) {
             text = "would fail, same output as " + job.sameOutputAs;
+        } else if (job.source == "-") {
+            text = "would convert, from standard input";  // not read: a dry run takes nothing
+            ++tally.converted;
         } else if (!Exists(job.source)) {
             text = "would fail, no such source";
         } else if (!HeaderReadable(job.source)) {
             text = "would fail, the source's header is not readable";
+        } else if (const std::string problem = FolderProblem(core::FolderOf(job.target));
+                   !problem.empty()) {
+            text = "would fail, " + problem;
         } else if (options.skipExisting && Exists(job.target)) {
             text = "would skip, output exists";
             ++tally.skipped;

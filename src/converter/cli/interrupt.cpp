@@ -1,30 +1,81 @@
 #include "converter/cli/interrupt.h"
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
+#include <system_error>
+#include <thread>
+
+#include "converter/temporary_files.h"
 
 namespace varnel {
 namespace {
 
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the fallback handler needs a lock-free flag");
 
-void OnInterrupt(int) {
-    interrupted.store(true);
+sigset_t StopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+// The first signal asks the run to stop; the second ends the process here and now, taking the
+// temporary files of the outputs in flight with it (the outputs themselves stay as they were).
+[[noreturn]] void WatchStopSignals(sigset_t set) {
+    for (;;) {
+        int signal = 0;
+        if (::sigwait(&set, &signal) != 0) continue;
+        int none = 0;
+        if (!stopSignal.compare_exchange_strong(none, signal)) {
+            RemoveLiveTemporaryFiles();
+            ::_exit(128 + signal);
+        }
+    }
+}
+
+// Where no thread can be started for the watch: the first signal stops the run as above, and a
+// later one sets the same flag again.
+void OnStopSignal(int signal) {
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, signal);
 }
 
 }  // namespace
 
-void CatchInterrupt() {
+void CatchStopSignals() {
+    std::signal(SIGPIPE, SIG_IGN);
+    const sigset_t set = StopSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    try {
+        std::thread(WatchStopSignals, set).detach();
+        return;
+    } catch (const std::system_error&) {
+        ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
     struct sigaction action {};
-    action.sa_handler = OnInterrupt;
+    action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
 bool Interrupted() {
-    return interrupted.load();
+    return stopSignal.load() != 0;
+}
+
+int StopSignal() {
+    return stopSignal.load();
+}
+
+void NoteClosedOutput() {
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, SIGPIPE);
 }
 
 }  // namespace varnel

@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,11 +28,14 @@
 #include "converter/cli/name_list.h"
 #include "converter/cli/options.h"
 #include "converter/cli/run_report.h"
+#include "converter/cli/standard_streams.h"
 #include "converter/converter.h"
 #include "converter/decode.h"
 #include "converter/freed_memory.h"
 #include "converter/picture_size.h"
 #include "converter/resize.h"
+#include "converter/temporary_files.h"
+#include "core/paths.h"
 
 namespace {
 
@@ -62,8 +67,39 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void PrintLine(const varnel::CliJob& job, const std::string& text) {
-    varnel::PrintCliLine(stdout, job, text);
+// A closed standard output (`| head` has read its lines) stops the run as SIGPIPE would, quietly.
+// The lines go to standard error instead when the output itself goes to standard output.
+void PrintLine(std::FILE* out, const varnel::CliJob& job, const std::string& text) {
+    errno = 0;
+    varnel::PrintCliLine(out, job, text);
+    if (std::ferror(out) && errno == EPIPE) varnel::NoteClosedOutput();
+}
+
+// " (12,345 -> 6,789 bytes, 41 ms)" for -v.
+std::string Details(const std::string& source, const std::string& target, double ms) {
+    struct stat in {
+    }, out{};
+    std::string text = " (";
+    if (::stat(source.c_str(), &in) == 0 && ::stat(target.c_str(), &out) == 0) {
+        text += std::to_string(in.st_size) + " -> " + std::to_string(out.st_size) + " bytes, ";
+    }
+    return text + std::to_string(static_cast<long long>(ms + 0.5)) + " ms)";
+}
+
+// The temporary files that killed runs left in the output folders, removed before this run
+// writes there.
+void RemoveStaleTemporaries(const std::vector<varnel::CliJob>& plan) {
+    std::set<std::string> folders;
+    for (const varnel::CliJob& job : plan) folders.insert(core::FolderOf(job.target));
+    for (const std::string& folder : folders) {
+        const std::size_t removed = varnel::RemoveStaleTemporaryFiles(folder);
+        if (removed > 0) {
+            std::fprintf(stderr,
+                         "varnel-convert: removed %zu temporary file%s that a killed run left in "
+                         "%s\n",
+                         removed, removed == 1 ? "" : "s", folder.empty() ? "." : folder.c_str());
+        }
+    }
 }
 
 }  // namespace
@@ -98,12 +134,20 @@ int main(int argc, char** argv) {
         const varnel::CliTally tally = varnel::DryRunCliJobs(options, plan, stdout);
         std::fprintf(stderr, "varnel-convert: %s\n",
                      varnel::CliSummary(tally, SecondsSince(start), true).c_str());
-        return varnel::CliExitStatus(tally, false);
+        return varnel::CliExitStatus(tally, 0);
     }
 
-    varnel::CatchInterrupt();
+    varnel::CatchStopSignals();
     std::vector<std::pair<std::string, std::string>> jobs;
     for (const varnel::CliJob& job : plan) jobs.emplace_back(job.source, job.target);
+    varnel::StandardStreams streams;
+    if (options.outputFolder.empty() &&
+        !streams.Prepare(jobs.front().first, jobs.front().second, error)) {
+        std::fprintf(stderr, "varnel-convert: %s\n", error.c_str());
+        return varnel::kExitNothingDone;
+    }
+    std::FILE* const lines = streams.writesStandardOutput() ? stderr : stdout;
+    if (!streams.writesStandardOutput()) RemoveStaleTemporaries(plan);
     auto skips = [&](std::size_t i) { return options.skipExisting && Exists(jobs[i].second); };
 
     varnel::BatchSettings settings;
@@ -119,12 +163,15 @@ int main(int argc, char** argv) {
         notes[i] = error.outOfMemory ? "out of memory" : "failed (" + error.what + ")";
         return 0;
     };
+    std::vector<double> milliseconds(jobs.size());
     auto run = [&](std::size_t i) {
         if (varnel::Interrupted()) return kNotStarted;
         if (!plan[i].sameOutputAs.empty()) return kSameOutput;
         if (skips(i)) return kSkipped;
+        const auto began = std::chrono::steady_clock::now();
         const int result = varnel::RunCliJob(options, jobs[i].first, jobs[i].second);
         if (result == varnel::ConvertOk) notes[i] = varnel::LastSourceDamage();
+        milliseconds[i] = 1000 * SecondsSince(began);
         return result;
     };
 
@@ -149,13 +196,17 @@ int main(int argc, char** argv) {
                 ++tally.damaged;
                 text += ", source damaged: " + notes[i];
             }
+            if (options.verbose) text += Details(jobs[i].first, jobs[i].second, milliseconds[i]);
         } else {
             ++tally.failed;
             text = notes[i].empty() ? varnel::ConvertResultText(result) : notes[i];
         }
+        // -q keeps the lines of files that failed or came from damaged sources.
+        const bool quietened = options.quiet && (result == kSkipped ||
+                                                 (result == varnel::ConvertOk && notes[i].empty()));
         // The progress line is taken away for the file's line and drawn again below it.
         if (showProgress) std::fputs("\r\033[K", stderr);
-        if (!text.empty()) PrintLine(plan[i], text);
+        if (!text.empty() && !quietened) PrintLine(lines, plan[i], text);
         if (showProgress) {
             std::fputs(varnel::CliProgress(reported, jobs.size(), SecondsSince(start)).c_str(),
                        stderr);
@@ -164,7 +215,17 @@ int main(int argc, char** argv) {
     };
     varnel::RunBatchInOrder(varnel::BatchJobOrder(jobs), settings, run, report);
     if (showProgress) std::fputs("\r\033[K", stderr);
+    if (tally.converted > 0 && !streams.Deliver()) {
+        if (errno == EPIPE) {
+            varnel::NoteClosedOutput();
+        } else {
+            ++tally.failed;
+            --tally.converted;
+            std::fputs("varnel-convert: the output could not be written to standard output\n",
+                       stderr);
+        }
+    }
     std::fprintf(stderr, "varnel-convert: %s\n",
                  varnel::CliSummary(tally, SecondsSince(start), false).c_str());
-    return varnel::CliExitStatus(tally, varnel::Interrupted());
+    return varnel::CliExitStatus(tally, varnel::StopSignal());
 }

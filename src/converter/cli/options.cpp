@@ -1,5 +1,9 @@
 #include "converter/cli/options.h"
 
+#include <getopt.h>
+
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "converter/converter.h"
@@ -13,7 +17,8 @@
 namespace varnel {
 namespace {
 
-bool ParseFormat(const std::string& word, CliFormat& format) {
+bool ParseFormat(std::string word, CliFormat& format) {
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (word == "jpeg" || word == "jpg") {
         format = CliFormat::Jpeg;
     } else if (word == "png") {
@@ -112,18 +117,30 @@ const char* CliUsage() {
     return "usage: varnel-convert FORMAT SOURCE TARGET [options]\n"
            "       varnel-convert FORMAT -o DIR [SOURCE...] [--files-from FILE [-0]] [options]\n"
            "       varnel-convert --help | --version\n"
-           "FORMAT: jpeg png bmp tiff webp avif (sources: JPEG, BMP, TIFF, PNG, PCX, Photo CD,"
-           " GIF, WebP, HEIF/HEIC, AVIF)\n"
-           "options: --quality N (1..100; JPEG default 100)  --grey (JPEG, TIFF)"
+           "FORMAT: jpeg png bmp tiff webp avif, in any letter case (sources: JPEG, BMP, TIFF,"
+           " PNG, PCX, Photo CD, GIF, WebP, HEIF/HEIC, AVIF)\n"
+           "SOURCE or TARGET - (one-file form): standard input or output. Options go anywhere,"
+           " as --opt VALUE or --opt=VALUE;\n"
+           "  short ones bundle (-0qj4); -- ends the options. An option that means nothing for"
+           " FORMAT is refused.\n"
+           "options: --quality N (1..100; JPEG default 85, WebP 80, AVIF 60)  --grey (JPEG, TIFF)"
            "  --smoothing N (JPEG, 0..100, default 0)  --no-optimize (JPEG)\n"
            "         --lossless (WebP)  --speed N (AVIF encoder, 0 slowest .. 10 fastest)\n"
+           "         --interlace (PNG, Adam7)  --compression-level N (PNG, zlib 0..9)"
+           "  --compression none|lzw|deflate|jpeg (TIFF, default deflate)\n"
            "         --background COLOUR (#RRGGBB under transparent pixels in JPEG and BMP,"
            " default white)\n"
            "         --resize WxH|W|xH|N% (fit inside, proportions kept)  --long-edge N"
            "  --enlarge (also enlarge smaller pictures)\n"
-           "         --keep-metadata (EXIF, XMP and ICC profile kept)  --auto-orient (turn upright"
-           " by EXIF)  --to-srgb (convert from the ICC profile to sRGB)\n"
-           "         -j N (files converted at once, default: one per processor)\n"
+           "         by default the pictures are turned upright by their EXIF orientation and their"
+           " tags and ICC profile kept:\n"
+           "         --no-auto-orient  --strip (no tags, no profile)  --to-srgb (convert from the"
+           " ICC profile to sRGB)\n"
+           "         --keep-metadata, --auto-orient (the defaults, still accepted)\n"
+           "         -q, --quiet (only the lines of failed files, and the summary)  -v, --verbose"
+           " (lines add bytes and time)\n"
+           "         -j N (files converted at once, default: the processors this process may use,"
+           " within its CPU quota)\n"
            "         --skip-existing (leave an output that exists alone)\n"
            "         --dry-run (tell what would be done, write nothing)\n"
            "         --files-from FILE (more sources, one a line; - reads standard input;"
@@ -135,7 +152,9 @@ const char* CliUsage() {
            "exit status: 0 all done (converted or skipped), 1 nothing done (every file failed),"
            " 2 command line\n"
            "  not understood, 3 some files failed, 4 all converted but some sources damaged,"
-           " 130 interrupted\n";
+           " 130 interrupted (Ctrl-C),\n"
+           "  128 + the signal when stopped by another: 129 SIGHUP, 141 SIGPIPE (output closed),"
+           " 143 SIGTERM\n";
 }
 
 std::string CliVersionText() {
@@ -144,101 +163,319 @@ std::string CliVersionText() {
 
 CliInfoRequest FindCliInfoRequest(const std::vector<std::string>& args) {
     for (const std::string& a : args) {
+        if (a == "--") break;  // what follows is names, not options
         if (a == "--help" || a == "-h") return CliInfoRequest::Help;
         if (a == "--version") return CliInfoRequest::Version;
     }
     return CliInfoRequest::None;
 }
 
+namespace {
+
+// Long options that have no one-letter form get codes above any character.
+enum LongOnly {
+    kQuality = 256,
+    kSmoothing,
+    kFilesFrom,
+    kShard,
+    kSpeed,
+    kBackground,
+    kResize,
+    kLongEdge,
+    kEnlarge,
+    kLossless,
+    kKeepMetadata,
+    kAutoOrient,
+    kToSrgb,
+    kSkipExisting,
+    kDryRun,
+    kOverwriteWithinRun,
+    kGrey,
+    kNoOptimize,
+    kInterlace,
+    kCompressionLevel,
+    kCompression,
+    kNoAutoOrient,
+    kStrip,
+};
+
+const ::option kLongOptions[] = {
+    {"quality", required_argument, nullptr, kQuality},
+    {"smoothing", required_argument, nullptr, kSmoothing},
+    {"files-from", required_argument, nullptr, kFilesFrom},
+    {"shard", required_argument, nullptr, kShard},
+    {"speed", required_argument, nullptr, kSpeed},
+    {"background", required_argument, nullptr, kBackground},
+    {"resize", required_argument, nullptr, kResize},
+    {"long-edge", required_argument, nullptr, kLongEdge},
+    {"enlarge", no_argument, nullptr, kEnlarge},
+    {"lossless", no_argument, nullptr, kLossless},
+    {"keep-metadata", no_argument, nullptr, kKeepMetadata},
+    {"auto-orient", no_argument, nullptr, kAutoOrient},
+    {"to-srgb", no_argument, nullptr, kToSrgb},
+    {"skip-existing", no_argument, nullptr, kSkipExisting},
+    {"dry-run", no_argument, nullptr, kDryRun},
+    {"overwrite-within-run", no_argument, nullptr, kOverwriteWithinRun},
+    {"grey", no_argument, nullptr, kGrey},
+    {"no-optimize", no_argument, nullptr, kNoOptimize},
+    {"interlace", no_argument, nullptr, kInterlace},
+    {"compression-level", required_argument, nullptr, kCompressionLevel},
+    {"compression", required_argument, nullptr, kCompression},
+    {"no-auto-orient", no_argument, nullptr, kNoAutoOrient},
+    {"strip", no_argument, nullptr, kStrip},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"output", required_argument, nullptr, 'o'},
+    {nullptr, 0, nullptr, 0},
+};
+constexpr const char* kShortOptions = ":o:j:0qv";
+
+// How the command line named an option, for messages: "--quality", "-j".
+std::string OptionName(int code) {
+    if (code < 256) return std::string("-") + static_cast<char>(code);
+    for (const ::option& o : kLongOptions) {
+        if (o.name != nullptr && o.val == code) return std::string("--") + o.name;
+    }
+    return "?";
+}
+
+// A whole number from `low` to `high`, or a message naming the option and the range.
+bool ParseInRange(int code, const char* text, int low, int high, int& value, std::string& error) {
+    if (ParseNumber(text, value) && value >= low && value <= high) return true;
+    error = OptionName(code) + " needs a whole number from " + std::to_string(low) + " to " +
+            std::to_string(high) + ", not '" + text + "'";
+    return false;
+}
+
+bool ParseTiffCompression(const std::string& word, TiffCompression& compression) {
+    static const std::pair<const char*, TiffCompression> kKinds[] = {
+        {"none", TiffCompression::None},
+        {"lzw", TiffCompression::Lzw},
+        {"deflate", TiffCompression::Deflate},
+        {"jpeg", TiffCompression::Jpeg},
+    };
+    for (const auto& [name, kind] : kKinds) {
+        if (word == name) {
+            compression = kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* FormatName(CliFormat format) {
+    switch (format) {
+        case CliFormat::Jpeg:
+            return "JPEG";
+        case CliFormat::Png:
+            return "PNG";
+        case CliFormat::Bmp:
+            return "BMP";
+        case CliFormat::Tiff:
+            return "TIFF";
+        case CliFormat::WebP:
+            return "WebP";
+        case CliFormat::Avif:
+            break;
+    }
+    return "AVIF";
+}
+
+// The options that mean something for some output formats only, and those formats.
+bool MeansSomethingFor(int code, CliFormat format) {
+    using F = CliFormat;
+    switch (code) {
+        case kQuality:
+            return format == F::Jpeg || format == F::WebP || format == F::Avif;
+        case kGrey:
+            return format == F::Jpeg || format == F::Tiff;
+        case kSmoothing:
+        case kNoOptimize:
+            return format == F::Jpeg;
+        case kInterlace:
+        case kCompressionLevel:
+            return format == F::Png;
+        case kCompression:
+            return format == F::Tiff;
+        case kLossless:
+            return format == F::WebP;
+        case kSpeed:
+            return format == F::Avif;
+        case kBackground:  // the formats without transparency
+            return format == F::Jpeg || format == F::Bmp;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
                      std::string& error) {
-    if (args.empty() || !ParseFormat(args[0], options.format)) {
-        error = args.empty() ? "no format given" : "unknown format '" + args[0] + "'";
+    // getopt_long wants a program name first and may reorder the pointers (not the texts).
+    std::vector<std::string> texts;
+    texts.reserve(args.size() + 1);
+    texts.emplace_back("varnel-convert");
+    texts.insert(texts.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(texts.size());
+
+    ::opterr = 0;
+    ::optind = 0;  // starts the scan afresh (GNU)
+    std::vector<int> given;
+    for (;;) {
+        int index = -1;
+        const int code = ::getopt_long(argc, argv.data(), kShortOptions, kLongOptions, &index);
+        if (code == -1) break;
+        const std::string value = ::optarg != nullptr ? ::optarg : "";
+        if (code == '?') {
+            const std::string name = ::optopt != 0 ? std::string("-") + static_cast<char>(::optopt)
+                                                   : std::string(argv[::optind - 1]);
+            error = "unknown option '" + name + "'";
+            return false;
+        }
+        if (code == ':') {
+            error = (::optopt != 0 ? OptionName(::optopt) : std::string(argv[::optind - 1])) +
+                    " needs a value";
+            return false;
+        }
+        given.push_back(code);
+        switch (code) {
+            case kQuality:
+                if (!ParseInRange(code, ::optarg, 1, 100, options.quality, error)) return false;
+                break;
+            case kSmoothing:
+                if (!ParseInRange(code, ::optarg, 0, 100, options.smoothing, error)) return false;
+                break;
+            case 'j':
+                if (!ParseInRange(code, ::optarg, 1, 4096, options.workers, error)) return false;
+                break;
+            case 'o':
+                options.outputFolder = value;
+                if (value.empty()) {
+                    error = "-o needs a folder";
+                    return false;
+                }
+                break;
+            case kFilesFrom:
+                options.filesFrom = value;
+                if (value.empty()) {
+                    error = "--files-from needs a file name (- for standard input)";
+                    return false;
+                }
+                break;
+            case kShard:
+                if (!ParseShard(value, options.shardIndex, options.shardCount)) {
+                    error = "--shard needs K/N with whole numbers 0 <= K < N, not '" + value + "'";
+                    return false;
+                }
+                break;
+            case kSpeed:
+                if (!ParseInRange(code, ::optarg, 0, 10, options.speed, error)) return false;
+                break;
+            case kBackground:
+                if (!ParseColour(value, options.background)) {
+                    error = "--background needs a colour as #RRGGBB, not '" + value + "'";
+                    return false;
+                }
+                break;
+            case kResize:
+                if (!ParseResizeSpec(value, options.resize)) {
+                    error = "--resize needs WxH, W, xH or N% with sizes of at least 1, not '" +
+                            value + "'";
+                    return false;
+                }
+                break;
+            case kLongEdge:
+                if (!ParseInRange(code, ::optarg, 1, 1 << 30, options.resize.longEdge, error)) {
+                    return false;
+                }
+                break;
+            case kEnlarge:
+                options.resize.enlarge = true;
+                break;
+            case kLossless:
+                options.lossless = true;
+                break;
+            case kKeepMetadata:
+                options.keepMetadata = true;
+                break;
+            case kAutoOrient:
+                options.autoOrient = true;
+                break;
+            case kToSrgb:
+                options.toSrgb = true;
+                break;
+            case '0':
+                options.nulSeparated = true;
+                break;
+            case kSkipExisting:
+                options.skipExisting = true;
+                break;
+            case kDryRun:
+                options.dryRun = true;
+                break;
+            case kOverwriteWithinRun:
+                options.overwriteWithinRun = true;
+                break;
+            case kGrey:
+                options.greyscale = true;
+                break;
+            case kNoOptimize:
+                options.optimize = false;
+                break;
+            case kInterlace:
+                options.interlace = true;
+                break;
+            case kCompressionLevel:
+                if (!ParseInRange(code, ::optarg, 0, 9, options.compressionLevel, error)) {
+                    return false;
+                }
+                break;
+            case kCompression:
+                if (!ParseTiffCompression(value, options.compression)) {
+                    error = "--compression needs none, lzw, deflate or jpeg, not '" + value + "'";
+                    return false;
+                }
+                break;
+            case kNoAutoOrient:
+                options.autoOrient = false;
+                break;
+            case kStrip:
+                options.keepMetadata = false;
+                break;
+            case 'q':
+                options.quiet = true;
+                break;
+            case 'v':
+                options.verbose = true;
+                break;
+            default:
+                error = "unknown option";
+                return false;
+        }
+    }
+    std::vector<std::string> paths(argv.begin() + ::optind, argv.end() - 1);
+    if (paths.empty() || !ParseFormat(paths[0], options.format)) {
+        error = paths.empty() ? "no format given" : "unknown format '" + paths[0] + "'";
         return false;
     }
-    std::vector<std::string> paths;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if ((a == "--quality" || a == "--smoothing" || a == "-o" || a == "-j" ||
-             a == "--files-from" || a == "--shard" || a == "--speed" || a == "--background" ||
-             a == "--resize" || a == "--long-edge") &&
-            !hasValue) {
-            error = a + " needs a value";
+    paths.erase(paths.begin());
+    for (const int code : given) {
+        // A TIFF's quality is that of its JPEG compression.
+        const bool tiffQuality = code == kQuality && options.format == CliFormat::Tiff &&
+                                 options.compression == TiffCompression::Jpeg;
+        if (!MeansSomethingFor(code, options.format) && !tiffQuality) {
+            error =
+                OptionName(code) + " means nothing for " + FormatName(options.format) + " outputs";
             return false;
         }
-        if (a == "--quality" || a == "--smoothing") {
-            if (!ParseNumber(args[++i], a == "--quality" ? options.quality : options.smoothing)) {
-                error = a + " needs a whole number";
-                return false;
-            }
-        } else if (a == "-j") {
-            if (!ParseNumber(args[++i], options.workers) || options.workers < 1) {
-                error = "-j needs a whole number of at least 1";
-                return false;
-            }
-        } else if (a == "-o") {
-            options.outputFolder = args[++i];
-        } else if (a == "--files-from") {
-            options.filesFrom = args[++i];
-            if (options.filesFrom.empty()) {
-                error = "--files-from needs a file name (- for standard input)";
-                return false;
-            }
-        } else if (a == "--shard") {
-            if (!ParseShard(args[++i], options.shardIndex, options.shardCount)) {
-                error = "--shard needs K/N with whole numbers 0 <= K < N, not '" + args[i] + "'";
-                return false;
-            }
-        } else if (a == "--speed") {
-            if (!ParseNumber(args[++i], options.speed) || options.speed < 0 || options.speed > 10) {
-                error = "--speed needs a whole number from 0 to 10";
-                return false;
-            }
-        } else if (a == "--background") {
-            if (!ParseColour(args[++i], options.background)) {
-                error = "--background needs a colour as #RRGGBB, not '" + args[i] + "'";
-                return false;
-            }
-        } else if (a == "--resize") {
-            if (!ParseResizeSpec(args[++i], options.resize)) {
-                error = "--resize needs WxH, W, xH or N% with sizes of at least 1, not '" +
-                        args[i] + "'";
-                return false;
-            }
-        } else if (a == "--long-edge") {
-            if (!ParseNumber(args[++i], options.resize.longEdge) || options.resize.longEdge < 1) {
-                error = "--long-edge needs a whole number of at least 1";
-                return false;
-            }
-        } else if (a == "--enlarge") {
-            options.resize.enlarge = true;
-        } else if (a == "--lossless") {
-            options.lossless = true;
-        } else if (a == "--keep-metadata") {
-            options.keepMetadata = true;
-        } else if (a == "--auto-orient") {
-            options.autoOrient = true;
-        } else if (a == "--to-srgb") {
-            options.toSrgb = true;
-        } else if (a == "-0") {
-            options.nulSeparated = true;
-        } else if (a == "--skip-existing") {
-            options.skipExisting = true;
-        } else if (a == "--dry-run") {
-            options.dryRun = true;
-        } else if (a == "--overwrite-within-run") {
-            options.overwriteWithinRun = true;
-        } else if (a == "--grey") {
-            options.greyscale = true;
-        } else if (a == "--no-optimize") {
-            options.optimize = false;
-        } else if (a.size() > 1 && a[0] == '-') {
-            error = "unknown option '" + a + "'";
-            return false;
-        } else {
-            paths.push_back(a);
-        }
+    }
+    if (options.quiet && options.verbose) {
+        error = "-q and -v ask for opposite things";
+        return false;
     }
     if (options.nulSeparated && options.filesFrom.empty()) {
         error = "-0 needs --files-from";
@@ -258,6 +495,9 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
         paths.pop_back();
     } else if (paths.empty() && options.filesFrom.empty()) {
         error = "no SOURCE given";
+        return false;
+    } else if (std::find(paths.begin(), paths.end(), "-") != paths.end()) {
+        error = "- (standard input) is a SOURCE of the one-file form only";
         return false;
     }
     options.sources = std::move(paths);
@@ -292,6 +532,9 @@ ConversionSettings CliConversion(const CliOptions& options) {
     settings.keepMetadata = options.keepMetadata;
     settings.autoOrient = options.autoOrient;
     settings.toSrgb = options.toSrgb;
+    settings.pngInterlace = options.interlace;
+    settings.pngCompressionLevel = options.compressionLevel;
+    settings.tiffCompression = options.compression;
     return settings;
 }
 

@@ -33,10 +33,15 @@ struct CliOptions {
     bool lossless = false;            // --lossless (WebP)
     int speed = -1;                   // --speed N (AVIF, 0..10); -1: the encoder's default
     std::uint32_t background = 0xFFFFFF;  // --background COLOUR under transparency (JPEG, BMP)
-    bool keepMetadata = false;            // --keep-metadata
-    bool autoOrient = false;              // --auto-orient
+    bool keepMetadata = true;             // off with --strip (--keep-metadata: as by default)
+    bool autoOrient = true;               // off with --no-auto-orient (--auto-orient: as by default)
     bool toSrgb = false;                  // --to-srgb
     ResizeSpec resize;                    // --resize SPEC, --long-edge N, --enlarge
+    bool interlace = false;               // --interlace (PNG)
+    int compressionLevel = -1;            // --compression-level N (PNG, 0..9)
+    TiffCompression compression = TiffCompression::Deflate;  // --compression KIND (TIFF)
+    bool quiet = false;                                   // -q: only failures and the summary
+    bool verbose = false;  // -v: each line tells the bytes and the time too
 };
 
 const char* CliUsage();
@@ -49,6 +54,9 @@ enum class CliInfoRequest { None, Help, Version };
 CliInfoRequest FindCliInfoRequest(const std::vector<std::string>& args);
 
 // Fills options from the arguments after the program name; false with a message on misuse.
+// Options may come anywhere, long ones as "--quality 85" or "--quality=85", short ones bundled
+// ("-0qj4"); "--" ends them. The first name is the output FORMAT, in any letter case. Values out
+// of their range and options that mean nothing for the chosen format are misuse.
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);
 
 // (source, target) pairs: the single pair, or each source with the output folder + its base name

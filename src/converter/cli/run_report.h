@@ -13,7 +13,9 @@ inline constexpr int kExitNothingDone = 1;  // files failed and none was convert
 inline constexpr int kExitUsage = 2;        // the command line was not understood
 inline constexpr int kExitSomeFailed = 3;   // some files failed, others were converted or skipped
 inline constexpr int kExitDamaged = 4;      // every file converted, some from damaged sources
-inline constexpr int kExitInterrupted = 130;  // stopped by Ctrl-C (SIGINT)
+// Stopped by a signal: 128 + the signal, as a shell reports a process the signal ended.
+inline constexpr int kExitInterrupted =
+    130;  // Ctrl-C (SIGINT); SIGHUP 129, SIGPIPE 141, SIGTERM 143
 
 struct CliTally {
     int converted = 0;  // damaged ones included
@@ -23,7 +25,8 @@ struct CliTally {
     int notStarted = 0;  // left when the run was interrupted
 };
 
-int CliExitStatus(const CliTally& tally, bool interrupted);
+// `stopSignal`: the signal that stopped the run, 0 when none did.
+int CliExitStatus(const CliTally& tally, int stopSignal);
 
 // "3 converted (1 from a damaged source), 2 skipped, 1 failed, 0.4 seconds", with ", 5 not
 // started (interrupted)" when some were left; a dry run counts what it would do and says that it

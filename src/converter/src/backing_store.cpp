@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,10 +20,10 @@ namespace {
 
 // Backing files are named "QORVEMAP" + a number from 0 to kLastNumber + ".tmp". The range is the
 // one the converter's backing files have always had: programs running at the same time share the
-// temporary folder and each takes the first free name exclusively, so all of them search the
-// same names. It stays below 2^31, so a number fits a 32-bit signed integer wherever one is
-// read back; each number is one live file, so the range is never used up in practice, and when
-// it is, making a backing file fails as a full disk does.
+// temporary folder and each takes a free name exclusively (choosing and creating it is one step),
+// so all of them search the same names. It stays below 2^31, so a number fits a 32-bit signed
+// integer wherever one is read back; each number is one live file, so the range is never used up in
+// practice, and when it is, making a backing file fails as a full disk does.
 constexpr long kLastNumber = 2047483647;
 
 std::string TemporaryFolder() {
@@ -34,12 +35,22 @@ std::string TemporaryFolder() {
     return folder;
 }
 
-// Creates the first free "QORVEMAP<n>.tmp" exclusively; returns its descriptor or -1.
+// Where this process's next search for a free name starts: after the number it took last. Names
+// that other programs left behind are then passed over once, not before every picture.
+std::atomic<long> nextNumber{0};
+
+// Creates the first free "QORVEMAP<n>.tmp" exclusively, searching from nextNumber on and around;
+// returns its descriptor or -1.
 int CreateBackingFile(const std::string& folder, std::string& path) {
-    for (long n = 0; n <= kLastNumber; ++n) {
+    const long start = nextNumber.load(std::memory_order_relaxed);
+    for (long k = 0; k <= kLastNumber; ++k) {
+        const long n = (start + k) % (kLastNumber + 1);
         path = folder + "QORVEMAP" + std::to_string(n) + ".tmp";
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) return fd;
+        if (fd >= 0) {
+            nextNumber.store(n == kLastNumber ? 0 : n + 1, std::memory_order_relaxed);
+            return fd;
+        }
         if (errno != EEXIST) return -1;
     }
     return -1;

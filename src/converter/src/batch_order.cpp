@@ -14,10 +14,12 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "converter/backing_store.h"
 #include "converter/freed_memory.h"
 #include "core/paths.h"
+#include "cpu_quota.h"
 
 namespace varnel {
 namespace {
@@ -32,7 +34,9 @@ std::vector<std::string> FileKeys(const std::string& path) {
     keys.push_back(core::JoinPath(resolved ? resolved.get() : folder, core::FileNameOf(path)));
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
-        keys.push_back("#" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+        std::string key = "#";
+        key.append(std::to_string(st.st_dev)).append(":").append(std::to_string(st.st_ino));
+        keys.push_back(std::move(key));
     }
     return keys;
 }
@@ -93,12 +97,14 @@ std::vector<std::vector<std::size_t>> BatchJobOrder(
 }
 
 int DefaultWorkerCount() {
+    int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     cpu_set_t set;
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-        return CPU_COUNT(&set);
+        processors = CPU_COUNT(&set);
     }
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int quota = CpuQuotaLimit();
+    return quota > 0 ? std::min(processors, quota) : processors;
 }
 
 void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after,

@@ -55,7 +55,7 @@ ConvertResult Write(const std::string& target, Picture& picture, const Conversio
         case OutputFormat::Jpeg: {
             JpegWriter writer;
             PassTags(writer, picture);
-            return Finish(writer.Prepare(target, picture.image, s.quality == -1 ? 100 : s.quality,
+            return Finish(writer.Prepare(target, picture.image, s.quality == -1 ? 85 : s.quality,
                                          s.greyscale, s.optimize, s.smoothing),
                           writer);
         }
@@ -63,6 +63,7 @@ ConvertResult Write(const std::string& target, Picture& picture, const Conversio
             PngWriter writer;
             PassTags(writer, picture);
             writer.SetAlpha(picture.hasAlpha);
+            writer.SetLayout(s.pngInterlace, s.pngCompressionLevel);
             return Finish(writer.Prepare(target, picture.image), writer);
         }
         case OutputFormat::Bmp: {
@@ -76,6 +77,7 @@ ConvertResult Write(const std::string& target, Picture& picture, const Conversio
             TiffWriter writer;
             PassTags(writer, picture);
             writer.SetAlpha(picture.hasAlpha);
+            writer.SetCompression(s.tiffCompression, s.quality == -1 ? 85 : s.quality);
             return Finish(writer.Prepare(target, picture.image, s.greyscale ? 8 : 24), writer);
         }
         case OutputFormat::WebP:

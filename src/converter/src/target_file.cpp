@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 
 #include "converter/output_files.h"
 #include "core/paths.h"
+#include "temporary_names.h"
 
 namespace varnel {
 namespace {
@@ -18,8 +18,6 @@ namespace {
 // Bytes the calling thread may still write before ScopedWriteFailure makes writes fail; negative
 // means no limit.
 thread_local long long writeBudget = -1;
-
-std::atomic<unsigned> temporaryCounter{0};
 
 // Bytes gathered before they are written: few system calls for writers that hand over small
 // pieces (rows, strips, compressed blocks).
@@ -35,7 +33,9 @@ std::string TemporaryName(const std::string& base, const std::string& tag) {
            (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) {
         --keep;  // base[keep] continues a character: cut before that character
     }
-    return "." + base.substr(0, keep) + tag;
+    std::string name = ".";
+    name.append(base, 0, keep).append(tag);
+    return name;
 }
 
 // An existing target must be a regular file that somebody may write and that we may write.
@@ -70,10 +70,11 @@ bool TargetFile::Create(const std::string& target) {
     const std::string folder = core::FolderOf(target);
     const std::string base = core::FileNameOf(target);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        const std::string tag = "." + std::to_string(::getpid()) + "-" +
-                                std::to_string(temporaryCounter.fetch_add(1)) + ".tmp";
-        temporary_ = folder + "/" + TemporaryName(base, tag);
+        temporary_ = core::JoinPath(folder, TemporaryName(base, NextTemporaryTag()));
+        // Known before it exists, so that a process ending on a signal can take it away.
+        AddLiveTemporaryFile(temporary_);
         fd_ = files_->CreateNew(temporary_, 0666);
+        if (fd_ < 0) ForgetLiveTemporaryFile(temporary_);
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {
@@ -163,6 +164,7 @@ bool TargetFile::Commit() {
         Discard();
         return false;
     }
+    ForgetLiveTemporaryFile(temporary_);
     temporary_.clear();
     synced_ = replaces;
     return true;
@@ -171,7 +173,10 @@ bool TargetFile::Commit() {
 void TargetFile::Discard() {
     if (fd_ >= 0) files_->Close(fd_);
     fd_ = -1;
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        ForgetLiveTemporaryFile(temporary_);
+    }
     temporary_.clear();
     pending_.clear();
     pending_.shrink_to_fit();

@@ -24,7 +24,8 @@ namespace varnel {
 std::vector<std::vector<std::size_t>> BatchJobOrder(
     const std::vector<std::pair<std::string, std::string>>& jobs);
 
-// The default number of workers: the processors this process may run on, at least 1.
+// The default number of workers: the processors this process may run on (its affinity), no more
+// than its control group's CPU quota allows, at least 1.
 int DefaultWorkerCount();
 
 // Why a job ended with an exception instead of a result.

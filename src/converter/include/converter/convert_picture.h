@@ -14,9 +14,14 @@ namespace varnel {
 
 enum class OutputFormat { Jpeg, Png, Bmp, Tiff, WebP, Avif };
 
+// How TIFF strips are compressed: LZW and deflate with the horizontal predictor; JPEG for RGB
+// pictures (as YCbCr), grey and transparent ones being deflate-compressed instead (JPEG holds
+// neither a palette nor alpha).
+enum class TiffCompression { None, Lzw, Deflate, Jpeg };
+
 struct ConversionSettings {
     OutputFormat format = OutputFormat::Jpeg;
-    int quality = -1;                     // 1..100; -1 is the format's default (JPEG 100)
+    int quality = -1;                     // 1..100; -1 is the format's default (JPEG 85)
     bool greyscale = false;               // JPEG and TIFF: one grey channel
     int smoothing = 0;                    // JPEG: 0..100
     bool optimize = true;                 // JPEG: optimised Huffman tables
@@ -27,6 +32,9 @@ struct ConversionSettings {
     bool keepMetadata = false;            // carry EXIF, XMP and the ICC profile into the output
     bool autoOrient = false;              // turn the pixels upright by the EXIF orientation
     bool toSrgb = false;                  // convert from the source's ICC profile to sRGB
+    bool pngInterlace = true;             // PNG: Adam7 interlacing
+    int pngCompressionLevel = -1;         // PNG: zlib level 0..9; -1 is libpng's default
+    TiffCompression tiffCompression = TiffCompression::None;  // TIFF; JPEG at `quality`
 };
 
 // The result codes of converter.h; -7 for settings out of range. LastSourceDamage (decode.h)

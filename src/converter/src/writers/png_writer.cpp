@@ -29,14 +29,17 @@ struct PngWriteGuard {
 // Only trivially destructible locals may live in this frame. A 32-bit image is written as RGBA
 // from its alpha-first pixels. metadata and texts (MakePngTexts) may be null: a file without tags.
 bool WriteRows(png_structp png, png_infop info, TargetFile* file, const RasterImage* image,
-               const PictureMetadata* metadata, const PngTexts* texts) {
+               const PictureMetadata* metadata, const PngTexts* texts, bool interlace,
+               int compressionLevel) {
     if (setjmp(png_jmpbuf(png))) return false;
     const bool alpha = image->bitsPerPixel() == 32;
     png_set_write_fn(png, file, WriteData, FlushData);
+    if (compressionLevel >= 0) png_set_compression_level(png, compressionLevel);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image->width()),
                  static_cast<png_uint_32>(image->height()), 8,
-                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                 interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (metadata != nullptr) SetPngTags(png, info, *metadata, *texts);
     png_write_info(png, info);
     if (alpha) png_set_swap_alpha(png);
@@ -66,8 +69,8 @@ bool PngWriter::Encode() {
     if (rgb == nullptr) return false;
     const PngTexts texts = metadata_ != nullptr ? MakePngTexts(*metadata_) : PngTexts();
     PngWriteGuard guard;
-    if (guard.info == nullptr ||
-        !WriteRows(guard.png, guard.info, &file_, rgb, metadata_, &texts)) {
+    if (guard.info == nullptr || !WriteRows(guard.png, guard.info, &file_, rgb, metadata_, &texts,
+                                            interlace_, compressionLevel_)) {
         return false;
     }
     return file_.Commit();

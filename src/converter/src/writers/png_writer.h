@@ -1,5 +1,6 @@
 // PngWriter: 8-bit RGB PNG, Adam7-interlaced, with no palette and no ancillary chunk; zlib level
-// and row filters at libpng's defaults. With SetAlpha, a 32-bit image is written as RGBA.
+// and row filters at libpng's defaults. With SetAlpha, a 32-bit image is written as RGBA; with
+// SetLayout, rows in order (no interlacing) or another zlib level.
 #pragma once
 
 #include <string>
@@ -20,6 +21,11 @@ class PngWriter : public ImageWriter {
     void SetMetadata(const PictureMetadata& metadata) { metadata_ = &metadata; }
     // Whether a 32-bit image's alpha is kept (RGBA written); other images stay RGB.
     void SetAlpha(bool alpha) { alpha_ = alpha; }
+    // Adam7 interlacing or not, and zlib's level 0..9 (-1: libpng's default).
+    void SetLayout(bool interlace, int compressionLevel) {
+        interlace_ = interlace;
+        compressionLevel_ = compressionLevel;
+    }
     // Converts to 24 bits without palette when needed and writes the file.
     bool Encode() override;
     void Close() override;
@@ -30,6 +36,8 @@ class PngWriter : public ImageWriter {
     RasterImage converted_;
     TargetFile file_;
     bool alpha_ = false;
+    bool interlace_ = true;
+    int compressionLevel_ = -1;
 };
 
 }  // namespace varnel

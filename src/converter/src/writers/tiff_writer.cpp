@@ -69,7 +69,30 @@ struct TiffProcs {
     }
 };
 
-bool SetTags(TIFF* tif, const RasterImage& image, int bitsPerPixel, int orientation) {
+// The compression tags; COMPRESSION_NONE unless asked otherwise.
+bool SetCompressionTags(TIFF* tif, TiffCompression compression, int jpegQuality, bool rgb) {
+    if (compression == TiffCompression::Jpeg && !rgb) compression = TiffCompression::Deflate;
+    switch (compression) {
+        case TiffCompression::None:
+            return TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        case TiffCompression::Lzw:
+        case TiffCompression::Deflate:
+            return TIFFSetField(tif, TIFFTAG_COMPRESSION,
+                                compression == TiffCompression::Lzw ? COMPRESSION_LZW
+                                                                    : COMPRESSION_ADOBE_DEFLATE) &&
+                   TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        case TiffCompression::Jpeg:
+            break;
+    }
+    // Set after the photometric interpretation: libtiff's JPEG codec reads it.
+    return TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG) &&
+           TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR) &&
+           TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) &&
+           TIFFSetField(tif, TIFFTAG_JPEGQUALITY, jpegQuality);
+}
+
+bool SetTags(TIFF* tif, const RasterImage& image, int bitsPerPixel, int orientation,
+             TiffCompression compression, int jpegQuality) {
     const bool grey = bitsPerPixel == 8;
     const bool alpha = image.bitsPerPixel() == 32;
     bool ok = TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height())) &&
@@ -92,7 +115,7 @@ bool SetTags(TIFF* tif, const RasterImage& image, int bitsPerPixel, int orientat
     return ok &&
            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB) &&
            TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation) &&
-           TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
+           SetCompressionTags(tif, compression, jpegQuality, !grey && !alpha) &&
            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
 }
 
@@ -113,9 +136,16 @@ bool WriteRows(TIFF* tif, const RasterImage& image) {
     return TIFFFlush(tif) == 1;
 }
 
+// How the pixels are stored.
+struct TiffLayout {
+    int bitsPerPixel;
+    TiffCompression compression;
+    int jpegQuality;
+};
+
 // Writes the whole file into file; errors counts libtiff's complaints.
 template <typename File>
-bool WriteTiff(File& file, const RasterImage& rows, int bitsPerPixel,
+bool WriteTiff(File& file, const RasterImage& rows, const TiffLayout& layout,
                const PictureMetadata* metadata, TiffErrors& errors) {
     // The pixels are stored as the source held them: the orientation its EXIF block gives
     // (1 once they have been turned upright) says how to show them.
@@ -124,7 +154,10 @@ bool WriteTiff(File& file, const RasterImage& rows, int bitsPerPixel,
     TiffOptions options(errors);
     TiffHandle tif(TiffProcs<File>::Open(file, options.get()));
     // Closing the handle at the end of the scope writes the directory.
-    if (tif == nullptr || !SetTags(tif.get(), rows, bitsPerPixel, orientation)) return false;
+    if (tif == nullptr || !SetTags(tif.get(), rows, layout.bitsPerPixel, orientation,
+                                   layout.compression, layout.jpegQuality)) {
+        return false;
+    }
     if (metadata != nullptr) {
         if (!SetTiffTags(tif.get(), *metadata)) return false;
         if (const ExifResolution resolution = FindExifResolution(metadata->exif);
@@ -154,14 +187,15 @@ bool TiffWriter::Encode() {
     const RasterImage* rows = keepAlpha ? image_ : AtDepth(*image_, bitsPerPixel_, converted_);
     if (rows == nullptr) return false;
     TiffErrors errors;
+    const TiffLayout layout{bitsPerPixel_, compression_, jpegQuality_};
     if (metadata_ == nullptr || (metadata_->exif.empty() && metadata_->iptc.empty())) {
-        return WriteTiff(file_, *rows, bitsPerPixel_, metadata_, errors) && errors.count == 0 &&
+        return WriteTiff(file_, *rows, layout, metadata_, errors) && errors.count == 0 &&
                file_.Commit();
     }
     // EXIF and IPTC tags are added by Exiv2 to the whole file in memory; should it refuse them,
     // the file goes out without them.
     MemoryFile memory;
-    if (!WriteTiff(memory, *rows, bitsPerPixel_, metadata_, errors) || errors.count != 0) {
+    if (!WriteTiff(memory, *rows, layout, metadata_, errors) || errors.count != 0) {
         return false;
     }
     const auto write = [this](const std::uint8_t* bytes, std::size_t size) {

@@ -1,11 +1,13 @@
 // TiffWriter: uncompressed little-endian ("II") TIFF in one image, most significant bit first,
 // contiguous samples, top-left orientation, libtiff's default strip size. 24-bit RGB, or 8-bit grey
 // levels stored as palette image with a grey-ramp colour map (entry i is i x 256 in all three
-// channels). With SetAlpha, a 32-bit image is written as RGB with an unassociated alpha sample.
+// channels). With SetAlpha, a 32-bit image is written as RGB with an unassociated alpha sample;
+// with SetCompression, the strips are compressed.
 #pragma once
 
 #include <string>
 
+#include "converter/convert_picture.h"
 #include "converter/picture.h"
 #include "converter/raster_image.h"
 #include "image_writer.h"
@@ -22,6 +24,11 @@ class TiffWriter : public ImageWriter {
     void SetMetadata(const PictureMetadata& metadata) { metadata_ = &metadata; }
     // Whether a 32-bit image's alpha is kept at 24 bits per pixel requested; else it is dropped.
     void SetAlpha(bool alpha) { alpha_ = alpha; }
+    // `jpegQuality` 1..100 for TiffCompression::Jpeg.
+    void SetCompression(TiffCompression compression, int jpegQuality) {
+        compression_ = compression;
+        jpegQuality_ = jpegQuality;
+    }
     // Converts to 24 bits, or to 8-bit grey, when needed and writes the file.
     bool Encode() override;
     void Close() override;
@@ -33,6 +40,8 @@ class TiffWriter : public ImageWriter {
     RasterImage converted_;
     TargetFile file_;
     bool alpha_ = false;
+    TiffCompression compression_ = TiffCompression::None;
+    int jpegQuality_ = 85;
 };
 
 }  // namespace varnel
