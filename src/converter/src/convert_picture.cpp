@@ -6,8 +6,10 @@
 #include "alpha.h"
 #include "converter/decode.h"
 #include "memory_note.h"
+#include "metadata/exif_orientation.h"
 #include "metadata/icc_check.h"
 #include "metadata/icc_space.h"
+#include "metadata/xmp_packet.h"
 #include "orientation.h"
 #include "to_srgb.h"
 #include "writers/avif_writer.h"
@@ -166,6 +168,13 @@ ConvertResult Convert(const std::string& source, const std::string& target,
         const ColourCodes cicp = picture.metadata.cicp;  // what the pixels mean, not a tag
         picture.metadata = {};
         picture.metadata.cicp = cicp;
+    }
+    NormaliseXmpEncoding(picture.metadata.xmp);
+    // The kept EXIF block says how the pixels stand, as every output with tags passes it on (and
+    // TIFF and AVIF outputs say it in their own fields): a turn the reader knows of apart from the
+    // block goes into it.
+    if (settings.keepMetadata && picture.orientation >= 1 && picture.orientation <= 8) {
+        SetExifOrientation(picture.metadata.exif, picture.orientation);
     }
     return Write(target, picture, settings);
 }

@@ -26,12 +26,16 @@ struct ColourCodes {
 struct PictureMetadata {
     std::vector<std::uint8_t> exif;  // the TIFF-structured EXIF block ("II*\0" or "MM\0*" first),
                                      // without JPEG's "Exif\0\0" prefix
-    std::vector<std::uint8_t> xmp;   // the XMP packet (UTF-8 XML)
+    std::vector<std::uint8_t> xmp;   // the XMP packet (UTF-8 XML), a JPEG's extension merged in
     std::vector<std::uint8_t> icc;   // the ICC colour profile
     ColourCodes cicp;                // colour by code points, beside or without a profile (not
                                      // a tag: kept without --keep-metadata, not in empty())
+    std::vector<std::uint8_t> iptc;  // the IPTC-IIM records (datasets starting 0x1C), without
+                                     // Photoshop's resource around them
+    bool iptcDigest = false;         // the source gave Photoshop's MD5 digest of the records
+                                     // beside them (written again, of the records kept)
 
-    bool empty() const { return exif.empty() && xmp.empty() && icc.empty(); }
+    bool empty() const { return exif.empty() && xmp.empty() && icc.empty() && iptc.empty(); }
 };
 
 struct Picture {

@@ -14,12 +14,39 @@
 #include "readers/whole_file.h"
 
 namespace varnel {
+namespace {
+
+// The profile a version 5 information header (124 bytes) embeds: colour space type 'MBED', the
+// profile's offset from the start of that header and its size, all within the file. Empty when
+// there is none, or when it is larger than any real profile.
+std::vector<std::uint8_t> EmbeddedProfile(std::FILE* file, const std::vector<std::uint8_t>& head,
+                                          long long fileSize) {
+    constexpr std::size_t kInfo = 14;
+    constexpr std::uint32_t kEmbedded = 0x4D424544;  // 'MBED'
+    constexpr std::uint32_t kMaxProfileBytes = 16u << 20;
+    const auto le32 = [&head](std::size_t at) {
+        return std::uint32_t{head[at]} | std::uint32_t{head[at + 1]} << 8 |
+               std::uint32_t{head[at + 2]} << 16 | std::uint32_t{head[at + 3]} << 24;
+    };
+    if (head.size() < kInfo + 124 || le32(kInfo) != 124 || le32(kInfo + 56) != kEmbedded) return {};
+    const long long offset = static_cast<long long>(kInfo) + le32(kInfo + 112);
+    const std::uint32_t size = le32(kInfo + 116);
+    if (size == 0 || size > kMaxProfileBytes || offset > fileSize || fileSize - offset < size) {
+        return {};
+    }
+    std::vector<std::uint8_t> profile(size);
+    if (!ReadAt(file, offset, profile.data(), profile.size())) return {};
+    return profile;
+}
+
+}  // namespace
 
 bool BmpAnyReader::Recognise(const std::string& path, RasterImage& image) {
     Close();
     format_ = {};
     damage_.clear();
     alpha_ = false;
+    metadata_ = {};
     file_ = OpenSource(path);
     if (!file_) return false;
     char signature[2] = {};
@@ -159,6 +186,7 @@ bool BmpAnyReader::Decode() {
         ok = RunLengths(format_) ? ReadRunLengths() : ReadRows();
         alpha_ = ok && format_.alpha;
     }
+    if (ok) metadata_.icc = EmbeddedProfile(file_.get(), head, fileSize_);
     file_.reset();
     image_ = nullptr;
     return ok;

@@ -13,10 +13,12 @@
 // Rows are bottom-up or top-down (negative height); OS/2 12-, 16- and 64-byte headers are read.
 // Run-length pixels that no run reaches keep palette index 0. Run-length data that ends before the
 // picture is complete gives the picture read so far with damage(); uncompressed rows must all be
-// in the file. A file whose headers, sizes or offsets do not fit is refused.
+// in the file. A file whose headers, sizes or offsets do not fit is refused. The profile a
+// version 5 header embeds is kept.
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "image_reader.h"
 #include "readers/bmp_format.h"
@@ -31,6 +33,7 @@ class BmpAnyReader : public ImageReader {
     std::string damage() const override { return damage_; }
     bool hasAlpha() const override { return alpha_; }
     void Close() override;
+    PictureMetadata TakeMetadata() override { return std::move(metadata_); }
 
   private:
     bool RowsFit() const;
@@ -45,6 +48,7 @@ class BmpAnyReader : public ImageReader {
     BmpFormat format_;
     std::string damage_;
     bool alpha_ = false;
+    PictureMetadata metadata_;  // a version 5 header's embedded profile
 };
 
 }  // namespace varnel

@@ -6,11 +6,13 @@
 // (indexes past the colour map are black); otherwise a 32-bit alpha-red-green-blue image with
 // hasAlpha, where the transparent colour and the screen outside the frame are transparent black.
 // Screen and frame sizes are checked against kMaxPixels before any memory is taken; any giflib
-// error, a file cut short among them, refuses the file.
+// error, a file cut short among them, refuses the file. The XMP packet and ICC profile of the
+// application extensions before the first frame ("XMP DataXMP", "ICCRGBG1012") are kept.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "image_reader.h"
 #include "readers/source_file.h"
@@ -28,12 +30,14 @@ class GifReader : public ImageReader {
     bool Decode() override;
     bool hasAlpha() const override { return hasAlpha_; }
     void Close() override;
+    PictureMetadata TakeMetadata() override { return std::move(metadata_); }
 
   private:
     UniqueFile file_;
     std::unique_ptr<GifHandle> gif_;
     RasterImage* image_ = nullptr;
     bool hasAlpha_ = false;
+    PictureMetadata metadata_;
 };
 
 }  // namespace varnel

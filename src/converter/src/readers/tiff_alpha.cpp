@@ -87,6 +87,7 @@ bool TiffReader::DecodeWithAlpha(std::uint16_t alphaKind) {
     }
     if (ok && !decodedByRows_) ok = ReadRgbaWithAlpha(associated || !grey);
     alpha_ = ok;
+    if (ok) CollectMetadata();
     Close();
     return ok;
 }

@@ -1,6 +1,7 @@
 #include "readers/tiff_reader.h"
 
 #include "converter/backing_store.h"
+#include "metadata/exiv2_tags.h"
 #include "metadata/tiff_metadata.h"
 
 namespace varnel {
@@ -152,9 +153,15 @@ bool TiffReader::Decode() {
         if (!decodedByRows_) ok = Open();
     }
     if (ok && !decodedByRows_) ok = ReadRgba();
-    if (ok) metadata_ = CollectTiffMetadata(tif_.get());
+    if (ok) CollectMetadata();
     Close();
     return ok;
+}
+
+void TiffReader::CollectMetadata() {
+    metadata_ = CollectTiffMetadata(tif_.get());
+    // varnel-convert's wider set carries the EXIF and IPTC tags too.
+    if (policy_.keepTags) ReadTiffExifAndIptc(path_, metadata_.exif, metadata_.iptc);
 }
 
 void TiffReader::Close() {

@@ -3,7 +3,8 @@
 // stored top to bottom are read row by row straight into the image, with the same pixels the RGBA
 // interface gives; should that fail anywhere, the picture is read again through the RGBA
 // interface, so that every file decodes as it would through that interface alone. The ICC
-// profile and XMP packet are kept as the picture's metadata (the EXIF directory is not).
+// profile and XMP packet are kept as the picture's metadata, and by the wider reader the EXIF
+// tags and IPTC records too.
 // libtiff undoes the mirrorings of the Orientation tag (2 to 4) and, for 5 to 8, the mirroring
 // of the orientation that shares their first row (6 with 2, 7 with 3, 8 with 4), never a quarter
 // turn: orientation() tells what is left to turn the picture upright.
@@ -52,6 +53,8 @@ class TiffReader : public ImageReader {
     bool ReadRows();
     bool ReadRgbaRaster(BackingStore& raster);
     bool ReadRgba();
+    // The tags of the open file, once its pixels are read.
+    void CollectMetadata();
     // Transparency kept (tiff_alpha.cpp): the file's kind of alpha sample (0 for none), and the
     // decode of a file that has one.
     std::uint16_t AlphaSample();

@@ -6,6 +6,7 @@
 
 #include "converter/output_files.h"
 #include "heif_support.h"
+#include "metadata/exif_orientation.h"
 
 namespace varnel {
 namespace {
@@ -133,6 +134,12 @@ bool Encode(const Picture& source, const ConversionSettings& settings,
         return false;
     }
     options->save_alpha_channel = source.hasAlpha ? 1 : 0;
+    // The pixels are stored as the source held them; the rotation and mirror properties say how
+    // to show them, as the kept EXIF Orientation does (1 once they have been turned upright).
+    if (tags) {
+        options->image_orientation =
+            static_cast<heif_orientation>(FindExifOrientation(metadata.exif).value);
+    }
     heif_image_handle* rawHandle = nullptr;
     if (!Ok(heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(),
                                       &rawHandle))) {
