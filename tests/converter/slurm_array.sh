@@ -95,7 +95,8 @@ fi
 host=$(hostname -s)
 node=$(slurmd -C 2>/dev/null | head -n 1)
 case $node in NodeName=*" CPUs="*) ;; *) skip "slurmd -C does not describe this machine" ;; esac
-cpus=$(echo "$node" | sed 's/.* CPUs=\([0-9]*\).*/\1/')
+cpus=${node#* CPUs=}
+cpus=${cpus%% *}
 ctld_port=$(free_port)
 slurmd_port=$(free_port)
 while [ "$slurmd_port" = "$ctld_port" ]; do slurmd_port=$(free_port); done
@@ -191,7 +192,7 @@ le() { # VALUE BYTES: VALUE little-endian
         v=$((v >> 8))
         n=$((n - 1))
     done
-    printf "$s"
+    printf %b "$s"
 }
 bmp() { # W H: a W x H gradient (W a multiple of 4: rows need no padding)
     local w=$1 h=$2
@@ -229,7 +230,7 @@ expected_exit=(0 0 3 0 0 4 0 0 0 1) # first run
 retried_exit=(0 0 3 0 0 0 0 0 0 1)  # again, with the outputs of the first
 
 # run_array LABEL EXITS...: submits the recipe, waits for its ten tasks, checks their statuses
-# and which task wrote the line of each file; prints the job id.
+# against EXITS and each file's line: once, in its shard's task, with the outcome it should have.
 run_array() {
     local label=$1 id k state code line file
     shift
@@ -265,7 +266,7 @@ run_array() {
     for file in "$photos"/f*.bmp; do
         file=$(basename "$file" .bmp)
         k=$(task_of "${file#f}")
-        line=$(grep -h "^photos/$file.bmp -> " "$top/job"/slurm-"${id}"_*.out)
+        line=$(grep -h "^photos/$file.bmp -> " "$top/job/slurm-${id}"_*.out)
         [ "$(printf '%s\n' "$line" | grep -c .)" = 1 ] ||
             fail "$label: $file has $(printf '%s\n' "$line" | grep -c .) lines, expected 1: $line"
         grep -q "^photos/$file.bmp -> out/$file.jpg: " "$top/job/slurm-${id}_$k.out" ||
@@ -285,7 +286,7 @@ run_array() {
     echo "$label: job $id, tasks 0 to 9 ended $(for k in $(seq 0 9); do printf '%s ' "${got[$k]#* }"; done)"
 }
 
-# The outputs: one JPEG for each picture, nothing else (no temporary file left).
+# The outputs: one whole JPEG for each picture, nothing else (no temporary file left).
 check_outputs() {
     local want have f
     want=$(for f in "$photos"/f*.bmp; do
@@ -293,20 +294,22 @@ check_outputs() {
         case $f in f09 | f12) ;; *) echo "$f.jpg" ;; esac
     done)
     have=$(ls -A "$top/job/out")
-    [ "$have" = "$want" ] || fail "$1: out/ holds [$(echo $have)], expected [$(echo $want)]"
+    [ "$have" = "$want" ] || fail "$1: out/ holds [$(echo "$have" | tr '\n' ' ')], expected [$(echo "$want" | tr '\n' ' ')]"
     for f in "$top/job/out"/*; do
-        [ "$(head -c 3 "$f" | od -An -tx1 | tr -d ' ')" = ffd8ff ] || fail "$1: $f is not a JPEG"
+        [ "$(head -c 3 "$f" | od -An -tx1 | tr -d ' ')$(tail -c 2 "$f" | od -An -tx1 | tr -d ' ')" = ffd8ffffd9 ] ||
+            fail "$1: $f is not a whole JPEG"
     done
 }
 
 start=$(date +%s%N)
 run_array first "${expected_exit[@]}"
 check_outputs first
-before=$(cd "$top/job/out" && cksum ./* | sort)
+# Kept means the same file, not merely the same bytes written again.
+before=$(cd "$top/job/out" && cksum ./* && stat -c '%n %i %Y' ./*)
 
 run_array again "${retried_exit[@]}"
 check_outputs again
-after=$(cd "$top/job/out" && cksum ./* | sort)
+after=$(cd "$top/job/out" && cksum ./* && stat -c '%n %i %Y' ./*)
 [ "$before" = "$after" ] || fail "the retried job changed outputs it should have kept"
 echo "two job arrays in $((($(date +%s%N) - start) / 1000000)) ms"
 
