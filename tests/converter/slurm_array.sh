@@ -14,8 +14,8 @@
 # and only the files that failed are tried again.
 #
 # Usage: slurm_array.sh VARNEL_CONVERT DOC. Exits 77 (skipped), saying why, where the cluster
-# cannot start: not root, slurm-wlm or munge not installed, no PID namespaces, or the daemons not
-# answering.
+# cannot start: not root, slurm-wlm or munge not installed (a failure where CI is set, since
+# scripts/setup installs them), no PID namespaces, or the daemons not answering.
 set -u
 
 convert=$(realpath "$1")
@@ -28,7 +28,16 @@ skip() {
 
 [ "$(id -u)" = 0 ] || skip "not root (slurmd starts each task as the user who submitted it)"
 for tool in munged slurmctld slurmd sbatch squeue sinfo scontrol unshare setpriv; do
-    command -v "$tool" >/dev/null || skip "no $tool (Debian's slurm-wlm and munge packages)"
+    command -v "$tool" >/dev/null && continue
+    # scripts/setup installs them: where CI is set, their absence is a broken setup.
+    case ${CI:-} in
+    "" | 0 | false) ;;
+    *)
+        echo "CI is set, yet there is no $tool (Debian's slurm-wlm and munge packages)"
+        exit 1
+        ;;
+    esac
+    skip "no $tool (Debian's slurm-wlm and munge packages)"
 done
 unshare --pid --fork --mount-proc true 2>/dev/null || skip "no PID namespace can be made here"
 
