@@ -232,7 +232,12 @@ TEST(CliTest, ListsGiveOneNamePerLineOrPerNul) {
     } cases[] = {
         {"a.png\nb c.bmp\n", false, {"a.png", "b c.bmp"}, nullptr},
         {"a\n\n\nb", false, {}, "name 2 is empty"},
-        {"a\r\n", false, {"a\r"}, nullptr},
+        {"a\r\n", false, {"a"}, nullptr},
+        {"one.png\r\ntwo\r.png\r\nthree.png\r",
+         false,
+         {"one.png", "two\r.png", "three.png"},
+         nullptr},
+        {"a\r\0b\0"s, true, {"a\r", "b"}, nullptr},
         {"", false, {}, nullptr},
         {"line\nend\0b\0\0"s, true, {}, "name 3 is empty"},
         {"line\nend\0b\0"s, true, {"line\nend", "b"}, nullptr},

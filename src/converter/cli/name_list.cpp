@@ -31,6 +31,8 @@ bool ReadNames(std::FILE* file, bool nulSeparated, std::vector<std::string>& nam
             open = true;
             continue;
         }
+        // A list written with CRLF line ends (by a Windows tool) ends its lines with "\r\n".
+        if (!nulSeparated && !name.empty() && name.back() == '\r') name.pop_back();
         read.push_back(std::move(name));
         name.clear();
         open = false;
@@ -39,7 +41,10 @@ bool ReadNames(std::FILE* file, bool nulSeparated, std::vector<std::string>& nam
         error = std::strerror(errno);
         return false;
     }
-    if (open) read.push_back(std::move(name));
+    if (open) {
+        if (!nulSeparated && !name.empty() && name.back() == '\r') name.pop_back();
+        read.push_back(std::move(name));
+    }
     for (std::size_t i = 0; i < read.size(); ++i) {
         error = UnfitName(read[i], i + 1);
         unfit = !error.empty();
