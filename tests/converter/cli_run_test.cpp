@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "converter/cli/failure_reason.h"
 #include "converter/cli/run_report.h"
 #include "converter/converter.h"
 #include "converter/decode.h"
@@ -193,12 +194,18 @@ TEST(CliRunTest, HelpAndManualPageTellEveryOptionAndExitStatus) {
                              "--recursive",
                              "--name",
                              "--quiet",
+                             "--strip-gps",
+                             "--json",
                              "--verbose"}) {
         EXPECT_TRUE(Mentions(help, word)) << word;
         EXPECT_TRUE(Mentions(manual, word)) << word;
     }
+    for (const ReasonCode& reason : ReasonCodes()) {
+        EXPECT_TRUE(Mentions(help, reason.code)) << reason.code;
+        EXPECT_TRUE(Mentions(manual, reason.code)) << reason.code;
+    }
     for (int status : {kExitAllDone, kExitNothingDone, kExitUsage, kExitSomeFailed, kExitDamaged,
-                       kExitInterrupted}) {
+                       kExitInterrupted, kExitTryAgain}) {
         const std::string number = std::to_string(status);
         EXPECT_NE(help.find(" " + number + " "), std::string::npos) << number;
         EXPECT_NE(manual.find(".B " + number + "\n"), std::string::npos) << number;
@@ -548,6 +555,102 @@ TEST(CliRunTest, DamagedTiffIsToldAndAFifoRefusedAtOnce) {
         EXPECT_FALSE(test::Exists(dir / "out.png"));
         EXPECT_FALSE(test::Exists(dir / "pipe.png"));
     }
+}
+
+// --strip-gps before sharing: location, serial numbers and owner names go, from EXIF, XMP and
+// IPTC alike; date, camera, orientation and profile stay. Judged by exiftool.
+TEST(CliRunTest, StripGpsTakesOutLocationSerialsAndOwnersOnly) {
+    if (!test::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+    test::TempDir dir;
+    test::JpegFixture layout;
+    layout.width = 16;
+    layout.height = 8;
+    layout.samples = test::PatternRgb(layout.width, layout.height);
+    test::WriteBytes(dir / "photo.jpg", test::EncodeJpeg(layout));
+    test::WriteBytes(dir / "profile.icc", test::SrgbProfile("kept profile"));
+    ASSERT_TRUE(test::ExifToolWrite(
+        dir / "photo.jpg",
+        {"-EXIF:Model=Test Camera", "-EXIF:DateTimeOriginal=2024:05:17 18:35:12",
+         "-EXIF:Orientation#=1", "-EXIF:GPSLatitude=48.85", "-EXIF:GPSLatitudeRef=N",
+         "-EXIF:GPSLongitude=2.35", "-EXIF:GPSLongitudeRef=E", "-EXIF:SerialNumber=SN12345",
+         "-EXIF:LensSerialNumber=LS999", "-EXIF:OwnerName=A. Person", "-XMP-exif:GPSLatitude=48.85",
+         "-XMP-aux:SerialNumber=SN12345", "-XMP-photoshop:City=Paris", "-XMP-dc:Title=Kept title",
+         "-IPTC:City=Paris", "-IPTC:Keywords=kept", "-ICC_Profile<=" + (dir / "profile.icc")}));
+    ASSERT_EQ(Convert(dir.path(), "jpeg photo.jpg all.jpg").status, kExitAllDone);
+    ASSERT_EQ(Convert(dir.path(), "jpeg --strip-gps photo.jpg shared.jpg").status, kExitAllDone);
+    const auto tags = test::ExifToolTags({dir / "all.jpg", dir / "shared.jpg"});
+    const auto has = [&](const std::string& file, const std::string& tag) {
+        for (const std::string& line : tags.at(dir / file)) {
+            if (line.find(":" + tag + "=") != std::string::npos) return true;
+        }
+        return false;
+    };
+    for (const char* kept :
+         {"Model", "DateTimeOriginal", "Orientation", "Title", "Keywords", "ProfileDescription"}) {
+        EXPECT_TRUE(has("all.jpg", kept)) << kept;
+        EXPECT_TRUE(has("shared.jpg", kept)) << kept;
+    }
+    for (const char* gone :
+         {"GPSLatitude", "GPSLongitude", "SerialNumber", "LensSerialNumber", "OwnerName", "City"}) {
+        EXPECT_TRUE(has("all.jpg", gone)) << gone << " is kept without --strip-gps";
+        EXPECT_FALSE(has("shared.jpg", gone)) << gone;
+    }
+}
+
+// Each failure names its cause, --json gives one object a file with a stable code, and a run
+// whose every failure a later try may mend (a full output folder) ends with 75.
+TEST(CliRunTest, FailuresNameTheirCauseInWordsAndInJson) {
+    test::TempDir dir;
+    Populate(dir);
+    std::filesystem::create_directory(dir / "in/folder.bmp");
+    test::WriteBytes(dir / "in/\xb2\xe2.bmp", Bmp(4, 4));  // a name that is not UTF-8
+    Ran ran = Convert(
+        dir.path(), "png -o out in/p0.bmp in/none.bmp in/broken.bmp in/folder.bmp in/\xb2\xe2.bmp");
+    EXPECT_EQ(ran.status, kExitSomeFailed);
+    EXPECT_EQ(ran.out,
+              "in/p0.bmp -> out/p0.png: converted\n"
+              "in/none.bmp -> out/none.png: no such file\n"
+              "in/broken.bmp -> out/broken.png: not a picture\n"
+              "in/folder.bmp -> out/folder.png: is a directory\n"
+              "in/\xb2\xe2.bmp -> out/\xb2\xe2.png: converted\n");
+
+    ran = Convert(dir.path(), "png --json -o out2 in/p0.bmp in/broken.bmp in/\xb2\xe2.bmp");
+    EXPECT_EQ(ran.status, kExitNothingDone);  // out2 does not exist
+    std::vector<std::string> lines;
+    std::istringstream objects(ran.out);
+    for (std::string line; std::getline(objects, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << ran.out;
+    const std::string p0 = std::to_string(test::ReadBytes(dir / "in/p0.bmp").size());
+    EXPECT_EQ(lines[0].rfind("{\"source\": \"in/p0.bmp\", \"output\": \"out2/p0.png\", "
+                             "\"status\": \"failed\", \"reason\": \"output-missing\", ",
+                             0),
+              0u)
+        << lines[0];  // out2 does not exist
+    EXPECT_NE(lines[1].find("\"reason\": \"not-a-picture\", \"text\": \"not a picture\", "
+                            "\"retryable\": false"),
+              std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[2].find("\"source\": \"in/\\udcb2\\udce2.bmp\""), std::string::npos)
+        << lines[2];
+    EXPECT_NE(lines[0].find("\"bytesIn\": " + p0), std::string::npos) << lines[0];
+
+    // A full output folder: every failure a shortage, so 75 (try again later).
+    const std::string small = dir / "small";
+    std::filesystem::create_directory(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root and mount permission)";
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount(path.c_str()); }
+    } unmount{small};
+    test::WriteBytes(dir / "in/big.bmp", Bmp(300, 300));
+    ran = Convert(dir.path(), "bmp --json -o small in/p1.bmp in/big.bmp");
+    EXPECT_EQ(ran.status, kExitTryAgain) << ran.out;
+    EXPECT_NE(ran.out.find("\"reason\": \"output-full\", \"text\": \"the output folder small is "
+                           "full\", \"retryable\": true"),
+              std::string::npos)
+        << ran.out;
 }
 
 TEST(CliRunTest, ProgressIsShownOnATerminalOnly) {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "converter/cli/failure_reason.h"
 #include "converter/converter.h"
 #include "core/paths.h"
 
@@ -113,52 +114,80 @@ std::string OutputBase(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The reasons a file's line or --json may give, as "code (words, retry may help)" lines.
+std::string ReasonList() {
+    std::string text = "failure reasons (the code --json gives; * a retry may mend it):\n";
+    std::string line = " ";
+    for (const ReasonCode& reason : ReasonCodes()) {
+        const std::string item = std::string(" ") + reason.code + (reason.retryable ? "*" : "");
+        if (line.size() + item.size() > 96) {
+            text += line + "\n";
+            line = " ";
+        }
+        line += item;
+    }
+    return text + line + "\n";
+}
+
+}  // namespace
+
 const char* CliUsage() {
-    return "usage: varnel-convert FORMAT SOURCE TARGET [options]\n"
-           "       varnel-convert FORMAT -o DIR [SOURCE...] [--files-from FILE [-0]] [options]\n"
-           "       varnel-convert --help | --version\n"
-           "FORMAT: jpeg png bmp tiff webp avif, in any letter case (sources: JPEG, BMP, TIFF,"
-           " PNG, PCX, Photo CD, GIF, WebP, HEIF/HEIC, AVIF)\n"
-           "SOURCE or TARGET - (one-file form): standard input or output. Options go anywhere,"
-           " as --opt VALUE or --opt=VALUE;\n"
-           "  short ones bundle (-0qj4); -- ends the options. An option that means nothing for"
-           " FORMAT is refused.\n"
-           "options: --quality N (1..100; JPEG default 85, WebP 80, AVIF 60)  --grey (JPEG, TIFF)"
-           "  --smoothing N (JPEG, 0..100, default 0)  --no-optimize (JPEG)\n"
-           "         --lossless (WebP)  --speed N (AVIF encoder, 0 slowest .. 10 fastest)\n"
-           "         --interlace (PNG, Adam7)  --compression-level N (PNG, zlib 0..9)"
-           "  --compression none|lzw|deflate|jpeg (TIFF, default deflate)\n"
-           "         --background COLOUR (#RRGGBB under transparent pixels in JPEG and BMP,"
-           " default white)\n"
-           "         --resize WxH|W|xH|N% (fit inside, proportions kept)  --long-edge N"
-           "  --enlarge (also enlarge smaller pictures)\n"
-           "         by default the pictures are turned upright by their EXIF orientation and their"
-           " tags and ICC profile kept:\n"
-           "         --no-auto-orient  --strip (no tags, no profile)  --to-srgb (convert from the"
-           " ICC profile to sRGB)\n"
-           "         --keep-metadata, --auto-orient (the defaults, still accepted)\n"
-           "         -q, --quiet (only the lines of failed files, and the summary)  -v, --verbose"
-           " (lines add bytes and time)\n"
-           "         -j N (files converted at once, default: the processors this process may use,"
-           " within its CPU quota)\n"
-           "         -r, --recursive (folders among the sources: their pictures, the tree mirrored"
-           " under -o)\n"
-           "         --name TEMPLATE (output names: %s base name, %e extension, %d folder in the"
-           " tree, %% a %; e.g. %s_small)\n"
-           "         --skip-existing (leave an output that exists alone)\n"
-           "         --dry-run (tell what would be done, write nothing)\n"
-           "         --files-from FILE (more sources, one a line; - reads standard input;"
-           " -0: ended by NUL)\n"
-           "         --shard K/N (of the sources sorted by name, only those at positions K, K+N,"
-           " K+2N, ... counted from 0)\n"
-           "         --overwrite-within-run (a later source may replace an output of an earlier"
-           " one)\n"
-           "exit status: 0 all done (converted or skipped), 1 nothing done (every file failed),"
-           " 2 command line\n"
-           "  not understood, 3 some files failed, 4 all converted but some sources damaged,"
-           " 130 interrupted (Ctrl-C),\n"
-           "  128 + the signal when stopped by another: 129 SIGHUP, 141 SIGPIPE (output closed),"
-           " 143 SIGTERM\n";
+    static const std::string usage =
+        std::string(
+            "usage: varnel-convert FORMAT SOURCE TARGET [options]\n"
+            "       varnel-convert FORMAT -o DIR [SOURCE...] [--files-from FILE [-0]] [options]\n"
+            "       varnel-convert --help | --version\n"
+            "FORMAT: jpeg png bmp tiff webp avif, in any letter case (sources: JPEG, BMP, TIFF,"
+            " PNG, PCX, Photo CD, GIF, WebP, HEIF/HEIC, AVIF)\n"
+            "SOURCE or TARGET - (one-file form): standard input or output. Options go anywhere,"
+            " as --opt VALUE or --opt=VALUE;\n"
+            "  short ones bundle (-0qj4); -- ends the options. An option that means nothing for"
+            " FORMAT is refused.\n"
+            "options: --quality N (1..100; JPEG default 85, WebP 80, AVIF 60)  --grey (JPEG, TIFF)"
+            "  --smoothing N (JPEG, 0..100, default 0)  --no-optimize (JPEG)\n"
+            "         --lossless (WebP)  --speed N (AVIF encoder, 0 slowest .. 10 fastest)\n"
+            "         --interlace (PNG, Adam7)  --compression-level N (PNG, zlib 0..9)"
+            "  --compression none|lzw|deflate|jpeg (TIFF, default deflate)\n"
+            "         --background COLOUR (#RRGGBB under transparent pixels in JPEG and BMP,"
+            " default white)\n"
+            "         --resize WxH|W|xH|N% (fit inside, proportions kept)  --long-edge N"
+            "  --enlarge (also enlarge smaller pictures)\n"
+            "         by default the pictures are turned upright by their EXIF orientation and "
+            "their"
+            " tags and ICC profile kept:\n"
+            "         --no-auto-orient  --strip (no tags, no profile)  --to-srgb (convert from the"
+            " ICC profile to sRGB)\n"
+            "         --strip-gps (tags kept without location, serial numbers and owner names:"
+            " for sharing)  --json (one JSON object a file)\n"
+            "         --keep-metadata, --auto-orient (the defaults, still accepted)\n"
+            "         -q, --quiet (only the lines of failed files, and the summary)  -v, --verbose"
+            " (lines add bytes and time)\n"
+            "         -j N (files converted at once, default: the processors this process may use,"
+            " within its CPU quota)\n"
+            "         -r, --recursive (folders among the sources: their pictures, the tree mirrored"
+            " under -o)\n"
+            "         --name TEMPLATE (output names: %s base name, %e extension, %d folder in the"
+            " tree, %% a %; e.g. %s_small)\n"
+            "         --skip-existing (leave an output that exists alone)\n"
+            "         --dry-run (tell what would be done, write nothing)\n"
+            "         --files-from FILE (more sources, one a line; - reads standard input;"
+            " -0: ended by NUL)\n"
+            "         --shard K/N (of the sources sorted by name, only those at positions K, K+N,"
+            " K+2N, ... counted from 0)\n"
+            "         --overwrite-within-run (a later source may replace an output of an earlier"
+            " one)\n"
+            "exit status: 0 all done (converted or skipped), 1 nothing done (every file failed),"
+            " 2 command line\n"
+            "  not understood, 3 some files failed, 4 all converted but some sources damaged,"
+            " 130 interrupted (Ctrl-C),\n"
+            "  128 + the signal when stopped by another: 129 SIGHUP, 141 SIGPIPE (output closed),"
+            " 143 SIGTERM,\n"
+            "  75 every failure a shortage a later try may mend (a full disk or temporary folder,"
+            " out of memory)\n") +
+        ReasonList();
+    return usage.c_str();
 }
 
 std::string CliVersionText() {
@@ -203,6 +232,7 @@ enum LongOnly {
     kStrip,
     kName,
     kJson,
+    kStripGps,
 };
 
 const ::option kLongOptions[] = {
@@ -231,6 +261,7 @@ const ::option kLongOptions[] = {
     {"strip", no_argument, nullptr, kStrip},
     {"name", required_argument, nullptr, kName},
     {"json", no_argument, nullptr, kJson},
+    {"strip-gps", no_argument, nullptr, kStripGps},
     {"recursive", no_argument, nullptr, 'r'},
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
@@ -487,6 +518,9 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
             case kJson:
                 options.json = true;
                 break;
+            case kStripGps:
+                options.stripPrivate = true;
+                break;
             case kName:
                 if (!NameTemplateUsable(value, error)) return false;
                 options.nameTemplate = value;
@@ -631,6 +665,7 @@ ConversionSettings CliConversion(const CliOptions& options) {
     settings.keepMetadata = options.keepMetadata;
     settings.autoOrient = options.autoOrient;
     settings.toSrgb = options.toSrgb;
+    settings.stripPrivate = options.stripPrivate;
     settings.pngInterlace = options.interlace;
     settings.pngCompressionLevel = options.compressionLevel;
     settings.tiffCompression = options.compression;

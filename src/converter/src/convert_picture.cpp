@@ -7,6 +7,7 @@
 #include "converter/decode.h"
 #include "memory_note.h"
 #include "metadata/exif_orientation.h"
+#include "metadata/exiv2_tags.h"
 #include "metadata/icc_check.h"
 #include "metadata/icc_space.h"
 #include "metadata/xmp_packet.h"
@@ -170,6 +171,7 @@ ConvertResult Convert(const std::string& source, const std::string& target,
         picture.metadata.cicp = cicp;
     }
     NormaliseXmpEncoding(picture.metadata.xmp);
+    if (settings.keepMetadata && settings.stripPrivate) StripPrivateTags(picture.metadata);
     // The kept EXIF block says how the pixels stand, as every output with tags passes it on (and
     // TIFF and AVIF outputs say it in their own fields): a turn the reader knows of apart from the
     // block goes into it.

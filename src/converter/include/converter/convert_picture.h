@@ -32,6 +32,7 @@ struct ConversionSettings {
     bool keepMetadata = false;            // carry EXIF, XMP and the ICC profile into the output
     bool autoOrient = false;              // turn the pixels upright by the EXIF orientation
     bool toSrgb = false;                  // convert from the source's ICC profile to sRGB
+    bool stripPrivate = false;            // kept tags lose location, serial numbers and owners
     bool pngInterlace = true;             // PNG: Adam7 interlacing
     int pngCompressionLevel = -1;         // PNG: zlib level 0..9; -1 is libpng's default
     TiffCompression tiffCompression = TiffCompression::None;  // TIFF; JPEG at `quality`

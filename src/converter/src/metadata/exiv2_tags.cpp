@@ -7,6 +7,7 @@
 #include <exception>
 #include <exiv2/exiv2.hpp>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string_view>
 
@@ -173,6 +174,113 @@ bool AddExifOrientation(std::vector<std::uint8_t>& exif, int value) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+namespace {
+
+bool Private(std::string_view key, std::initializer_list<std::string_view> prefixes) {
+    for (std::string_view prefix : prefixes) {
+        if (key.starts_with(prefix)) return true;
+    }
+    return false;
+}
+
+void StripExif(std::vector<std::uint8_t>& exif) {
+    Exiv2::ExifData tags;
+    const Exiv2::ByteOrder order =
+        Exiv2::ExifParser::decode(tags, exif.data(), static_cast<std::uint32_t>(exif.size()));
+    if (order == Exiv2::invalidByteOrder) {
+        exif.clear();
+        return;
+    }
+    for (auto it = tags.begin(); it != tags.end();) {
+        const std::string group = it->groupName();
+        const bool standard =
+            group == "Image" || group == "Photo" || group == "Iop" || group == "Thumbnail";
+        if (!standard ||
+            Private(it->key(), {"Exif.Image.GPSTag", "Exif.Photo.MakerNote",
+                                "Exif.Photo.BodySerialNumber", "Exif.Photo.LensSerialNumber",
+                                "Exif.Photo.CameraOwnerName", "Exif.Image.CameraSerialNumber"})) {
+            it = tags.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, order, tags);
+    exif.assign(blob.begin(), blob.end());
+}
+
+void StripXmp(std::vector<std::uint8_t>& xmp) {
+    Exiv2::XmpData tags;
+    if (Exiv2::XmpParser::decode(tags, std::string(xmp.begin(), xmp.end())) != 0) {
+        xmp.clear();
+        return;
+    }
+    bool removed = false;
+    for (auto it = tags.begin(); it != tags.end();) {
+        if (Private(it->key(),
+                    {"Xmp.exif.GPS", "Xmp.exifEX.BodySerialNumber", "Xmp.exifEX.LensSerialNumber",
+                     "Xmp.exifEX.CameraOwnerName", "Xmp.aux.SerialNumber", "Xmp.aux.OwnerName",
+                     "Xmp.aux.LensSerialNumber", "Xmp.photoshop.City", "Xmp.photoshop.State",
+                     "Xmp.photoshop.Country", "Xmp.Iptc4xmpCore.Location",
+                     "Xmp.Iptc4xmpCore.CountryCode", "Xmp.Iptc4xmpExt.LocationCreated",
+                     "Xmp.Iptc4xmpExt.LocationShown"})) {
+            it = tags.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (!removed) return;
+    std::string packet;
+    if (Exiv2::XmpParser::encode(packet, tags, Exiv2::XmpParser::useCompactFormat) != 0) {
+        xmp.clear();
+        return;
+    }
+    xmp.assign(packet.begin(), packet.end());
+}
+
+void StripIptc(std::vector<std::uint8_t>& iptc) {
+    Exiv2::IptcData records;
+    if (Exiv2::IptcParser::decode(records, iptc.data(), static_cast<std::uint32_t>(iptc.size())) !=
+        0) {
+        iptc.clear();
+        return;
+    }
+    bool removed = false;
+    for (auto it = records.begin(); it != records.end();) {
+        if (Private(it->key(), {"Iptc.Application2.City", "Iptc.Application2.SubLocation",
+                                "Iptc.Application2.ProvinceState", "Iptc.Application2.CountryCode",
+                                "Iptc.Application2.CountryName"})) {
+            it = records.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (!removed) return;
+    const Exiv2::DataBuf encoded = Exiv2::IptcParser::encode(records);
+    iptc.assign(encoded.pData_, encoded.pData_ + encoded.size_);
+}
+
+}  // namespace
+
+void StripPrivateTags(PictureMetadata& metadata) {
+    PrepareExiv2();
+    const auto guarded = [](std::vector<std::uint8_t>& block,
+                            void (*strip)(std::vector<std::uint8_t>&)) {
+        if (block.empty()) return;
+        try {
+            strip(block);
+        } catch (const std::exception&) {
+            block.clear();
+        }
+    };
+    guarded(metadata.exif, StripExif);
+    guarded(metadata.xmp, StripXmp);
+    guarded(metadata.iptc, StripIptc);
+    if (metadata.iptc.empty()) metadata.iptcDigest = false;
 }
 
 }  // namespace varnel

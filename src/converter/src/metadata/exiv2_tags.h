@@ -39,6 +39,14 @@ struct ExifResolution {
 };
 ExifResolution FindExifResolution(const std::vector<std::uint8_t>& exif);
 
+// Takes out of the tags what tells where a picture was taken and whose camera took it, before it
+// is shared: the GPS directory, the serial numbers of camera and lens, the camera owner's name and
+// the maker's notes (where makers keep serial numbers and owners) from EXIF; the same and the
+// places (city, state, country, location shown or created) from XMP; the places from IPTC. Date,
+// camera, orientation and the profile stay. A block Exiv2 cannot read is dropped whole, as what
+// it holds cannot be told.
+void StripPrivateTags(PictureMetadata& metadata);
+
 // The EXIF block with an Orientation tag of the given value (1..8) added to its first directory,
 // in the block's byte order. False, with the block unchanged, when Exiv2 cannot read it.
 bool AddExifOrientation(std::vector<std::uint8_t>& exif, int value);
