@@ -5,7 +5,7 @@
 # status 0.
 # Usage: readme_examples.sh VARNEL_CONVERT README
 set -euo pipefail
-convert=$1 readme=$2
+convert=$(realpath "$1") readme=$(realpath "$2")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
