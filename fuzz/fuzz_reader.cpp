@@ -1,24 +1,42 @@
 // libFuzzer target: one reader's steps (Recognise, Decode, Close) over arbitrary file content, as
-// DecodeImageFile runs them. VARNEL_FUZZ_READER picks the reader by its place in the reader table;
-// -1 runs DecodeImageFile itself over the whole table.
+// DecodeImageFile runs them. VARNEL_FUZZ_READER names the reader of the windows' table ("jpeg",
+// "bmp", ...); an empty name runs DecodeImageFile itself over the whole table.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "converter/decode.h"
 #include "fuzz_input.h"
 #include "reader_table.h"
 
+namespace {
+
+// The place of the named reader in the table; -1 for the whole table. A name the table does
+// not hold stops the target at once rather than fuzzing the wrong reader.
+int ReaderIndex() {
+    if (std::strcmp(VARNEL_FUZZ_READER, "") == 0) return -1;
+    for (int i = 0; i < varnel::ReaderCount(); ++i) {
+        if (std::strcmp(varnel::ReaderName(i), VARNEL_FUZZ_READER) == 0) return i;
+    }
+    std::fprintf(stderr, "no reader named %s\n", VARNEL_FUZZ_READER);
+    std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const int index = ReaderIndex();
     if (!fuzz::WriteInput(data, size)) return 0;
     varnel::RasterImage image;
-    if (VARNEL_FUZZ_READER < 0) {
+    if (index < 0) {
         varnel::DecodeImageFile(fuzz::InputPath(), image);
         return 0;
     }
-    auto reader = varnel::MakeReader(VARNEL_FUZZ_READER);
+    auto reader = varnel::MakeReader(index);
     if (reader->Recognise(fuzz::InputPath(), image)) reader->Decode();
     reader->Close();
     return 0;

@@ -116,6 +116,30 @@ def heif_huge(width, height):
     return ftyp + meta_with(offset) + box(b"mdat", bytes(8))
 
 
+def heif_iloc_walk(grids, fillers):
+    """A HEIC whose meta box lists `grids` grid items and, before them in its iloc box, `fillers`
+    items of 65,535 extents each whose offset and length fields take no bytes; every grid's
+    description (a 64 x 64 canvas of one tile) lies in the idat box. A walk that reads the iloc
+    box again for each grid, and steps through extents that consume nothing, loops
+    grids x fillers x 65,535 times."""
+    ftyp = box(b"ftyp", b"heic" + struct.pack(">I", 0) + b"mif1heic")
+    hdlr = box(b"hdlr", struct.pack(">I", 0) + b"pict" + bytes(12) + b"\x00", 0)
+    pitm = box(b"pitm", struct.pack(">H", 1), 0)
+    infe = b"".join(box(b"infe", struct.pack(">HH", i, 0) + b"grid" + b"\x00", 2 << 24)
+                    for i in range(1, grids + 1))
+    iinf = box(b"iinf", struct.pack(">H", grids) + infe, 0)
+    # version 1: no offset, length, base offset or index fields; each entry names its item,
+    # its construction method, its data reference and its extent count.
+    entries = b"".join(struct.pack(">HHHH", 40000 + i, 0, 0, 0xFFFF) for i in range(fillers))
+    entries += b"".join(struct.pack(">HHHH", i, 1, 0, 1) for i in range(1, grids + 1))
+    iloc = box(b"iloc", bytes([0x00, 0x00]) + struct.pack(">H", fillers + grids) + entries,
+               1 << 24)
+    ispe = box(b"ispe", struct.pack(">II", 64, 64), 0)
+    iprp = box(b"iprp", box(b"ipco", ispe))
+    idat = box(b"idat", bytes([0, 0, 0, 0]) + struct.pack(">HH", 64, 64) + bytes(10))
+    return ftyp + box(b"meta", hdlr + pitm + iinf + iloc + iprp + idat, 0)
+
+
 def main():
     folder = Path(sys.argv[1] if len(sys.argv) > 1 else
                   Path(__file__).resolve().parents[1] / "tests/data/converter/crashers")
@@ -145,6 +169,7 @@ def main():
         "webp-riff-claims-4gb.webp": webp_riff_beyond_file(),
         "heif-claims-100000-squared.heic": heif_huge(100000, 100000),
         "heif-claims-16384-by-16385.heic": heif_huge(16384, 16385),
+        "heif-iloc-walk-of-10-to-the-11-steps.heic": heif_iloc_walk(1500, 3500),
     }
     for name, data in files.items():
         (folder / name).write_bytes(data)

@@ -9,6 +9,7 @@
 
 #include "about/about_entry.h"
 #include "app/scratch_folder.h"
+#include "app/thumb_cell.h"
 #include "app/wait_pumping.h"
 #include "app/window_page_view.h"
 #include "app/window_placement.h"
@@ -28,7 +29,9 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    UseFixedThumbCells(*ui_->thumbList);
     ui_->chosenList->setColumnWidth(0, 147);
+    ui_->chosenList->setTextElideMode(Qt::ElideMiddle);
     ui_->chosenList->header()->setSectionsClickable(true);
     ui_->previewBox->raise();
     ui_->statusLabel->raise();

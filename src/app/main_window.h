@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "browser/batch_host.h"
+#include "browser/chosen_files.h"
 #include "platform/hot_keys.h"
 
 class QListWidgetItem;
@@ -104,6 +105,8 @@ class MainWindow : public QWidget, public BatchHost {
     void trackMinimized();
 
     bool takeHotKey(QObject* watched, QKeyEvent* key);
+    // Whether key, pressed in widget, is a letter typed into the focused folderEdit.
+    bool typesIntoFolderBox(const QWidget* widget, int key) const;
     // True for the window itself, its controls and its popup menus.
     bool ownsWidget(const QWidget* widget) const;
     bool filterThumbList(QEvent* event);
@@ -112,11 +115,13 @@ class MainWindow : public QWidget, public BatchHost {
     void onThumbClicked(QListWidgetItem* item);
     void onThumbToggled(QListWidgetItem* item);
     QString topSelectedChosenName() const;
+    void showChosenRows();
     void setThumbChecked(QListWidgetItem* item, bool checked);
 
     AppState& state_;
     std::unique_ptr<Ui::MainWindow> ui_;
     std::unique_ptr<WindowPageView> pageView_;
+    ChosenFiles chosen_;  // what chosenList shows
     QMenu* selectMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;
     platform::HotKeyRegistry hotKeys_;

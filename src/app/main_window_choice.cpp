@@ -1,6 +1,10 @@
 // The list of chosen files and the check boxes of the thumbnail grid.
+#include <QHash>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
 
 #include "app/main_window.h"
 #include "platform/dialogs.h"
@@ -8,36 +12,58 @@
 
 namespace {
 
-QString ChosenTitle(int count) {
-    return QStringLiteral("名称 (%1)").arg(count);
+// A row of chosenList: the name, elided in the narrow column, whole in its tooltip.
+QTreeWidgetItem* MakeChosenRow(const QString& name) {
+    auto* row = new QTreeWidgetItem(QStringList{name});
+    row->setToolTip(0, name);
+    return row;
+}
+
+// The selected rows of list, read from its selection's ranges (in no particular order, a row
+// perhaps twice): linear in their number, where asking row by row would take the square.
+QList<int> SelectedRows(const QTreeWidget& list) {
+    QList<int> rows;
+    for (const QItemSelectionRange& range : list.selectionModel()->selection()) {
+        if (range.parent().isValid()) continue;
+        for (int row = range.top(); row <= range.bottom(); ++row) rows.append(row);
+    }
+    return rows;
 }
 
 }  // namespace
 
 QStringList MainWindow::ChosenNames() const {
-    QStringList names;
-    const int rows = ui_->chosenList->topLevelItemCount();
-    for (int i = 0; i < rows; ++i) names.append(ui_->chosenList->topLevelItem(i)->text(0));
-    return names;
+    return chosen_.names();
 }
 
 void MainWindow::UpdateChosenList(const QString& name, bool ticked) {
     if (name.isEmpty()) return;
     QTreeWidget& list = *ui_->chosenList;
-    int row = -1;
-    for (int i = 0; i < list.topLevelItemCount(); ++i) {
-        if (list.topLevelItem(i)->text(0) == name) {
-            row = i;
-            break;
-        }
-    }
     if (ticked) {
-        if (row >= 0) return;
-        list.addTopLevelItem(new QTreeWidgetItem(QStringList{name}));
-    } else if (row >= 0) {
+        if (!chosen_.Add(name)) return;
+        list.addTopLevelItem(MakeChosenRow(name));
+    } else if (const int row = chosen_.Remove(name); row >= 0) {
         delete list.takeTopLevelItem(row);
     }
-    list.headerItem()->setText(0, ChosenTitle(list.topLevelItemCount()));
+    list.headerItem()->setText(0, ChosenTitle(chosen_.count()));
+}
+
+// chosenList shows the rows of chosen_ anew, keeping its scroll position.
+void MainWindow::showChosenRows() {
+    QTreeWidget& list = *ui_->chosenList;
+    const int scrolled = list.verticalScrollBar()->value();
+    {
+        // Rows that went away take their selection with them, told to no one: the view would
+        // work out the region of each selected range anew, as many times as there are ranges.
+        const QSignalBlocker quiet(list.selectionModel());
+        list.selectionModel()->clear();
+    }
+    list.clear();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(chosen_.count());
+    for (const QString& name : chosen_.names()) rows.append(MakeChosenRow(name));
+    list.addTopLevelItems(rows);
+    list.verticalScrollBar()->setValue(scrolled);
 }
 
 void MainWindow::setThumbChecked(QListWidgetItem* item, bool checked) {
@@ -69,37 +95,35 @@ void MainWindow::InvertChoiceOnPage() {
     }
 }
 
+// The selected rows go at once, as if the topmost were taken one after another;
+// each unticks the first thumbnail of the page with its name. Linear in the
+// number of rows, however many are selected.
 void MainWindow::ClearChosenSelection() {
     QTreeWidget& list = *ui_->chosenList;
-    if (!list.selectedItems().isEmpty()) {
+    const QList<int> rows = SelectedRows(list);
+    if (!rows.isEmpty()) {
         const auto answer = platform::ShowMessage(
             this, QStringLiteral("确定取消选择吗？"), QStringLiteral("取消选择"),
             platform::MessageButtons::YesNo, platform::MessageIcon::Exclamation);
         if (answer == platform::MessageAnswer::Yes) {
-            const qsizetype n = list.selectedItems().size();
-            for (qsizetype i = 0; i < n; ++i) {
-                QTreeWidgetItem* row = nullptr;
-                for (int r = 0; r < list.topLevelItemCount() && row == nullptr; ++r) {
-                    if (list.topLevelItem(r)->isSelected()) row = list.topLevelItem(r);
-                }
-                if (row == nullptr) break;
-                const auto thumbs = ui_->thumbList->findItems(
-                    row->text(0), Qt::MatchExactly | Qt::MatchCaseSensitive);
-                if (!thumbs.isEmpty()) setThumbChecked(thumbs.front(), false);
-                delete row;
+            QHash<QString, QListWidgetItem*> thumbs;  // the first item of each name
+            for (int i = ui_->thumbList->count() - 1; i >= 0; --i) {
+                thumbs.insert(ui_->thumbList->item(i)->text(), ui_->thumbList->item(i));
             }
-            list.headerItem()->setText(0, ChosenTitle(list.topLevelItemCount()));
+            for (const QString& name : chosen_.RemoveRows(rows)) {
+                if (QListWidgetItem* thumb = thumbs.value(name)) setThumbChecked(thumb, false);
+            }
+            showChosenRows();
+            list.headerItem()->setText(0, ChosenTitle(chosen_.count()));
         }
     }
     list.setFocus();
 }
 
 QString MainWindow::topSelectedChosenName() const {
-    for (int r = 0; r < ui_->chosenList->topLevelItemCount(); ++r) {
-        const QTreeWidgetItem* row = ui_->chosenList->topLevelItem(r);
-        if (row->isSelected()) return row->text(0);
-    }
-    return {};
+    const QList<int> rows = SelectedRows(*ui_->chosenList);
+    if (rows.isEmpty()) return {};
+    return chosen_.at(*std::min_element(rows.cbegin(), rows.cend()));
 }
 
 bool MainWindow::filterChosenList(QEvent* event) {

@@ -11,25 +11,30 @@ TargetList MainWindow::collectTargets() const {
 }
 
 int MainWindow::chosenCount() const {
-    return ui_->chosenList->topLevelItemCount();
+    return chosen_.count();
 }
 
 QString MainWindow::chosenRow(int row) const {
-    const QTreeWidgetItem* item = ui_->chosenList->topLevelItem(row);
-    return item != nullptr ? item->text(0) : QString();
+    return chosen_.at(row);
 }
 
 // The grid's ticks go with the list, so that what is ticked is always what is chosen.
 void MainWindow::clearChosenList() {
+    chosen_.Clear();
     ui_->chosenList->clear();
-    ui_->chosenList->headerItem()->setText(0, QStringLiteral("名称"));
+    ui_->chosenList->headerItem()->setText(0, kChosenResetTitle);
     for (int i = 0; i < ui_->thumbList->count(); ++i) {
         setThumbChecked(ui_->thumbList->item(i), false);
     }
 }
 
 void MainWindow::fileRenamed(int chosenRow, const QString& oldName, const QString& newName) {
-    if (QTreeWidgetItem* row = ui_->chosenList->topLevelItem(chosenRow)) row->setText(0, newName);
+    if (chosenRow >= 0 && chosenRow < chosen_.count()) {
+        chosen_.Rename(chosenRow, newName);
+        QTreeWidgetItem* row = ui_->chosenList->topLevelItem(chosenRow);
+        row->setText(0, newName);
+        row->setToolTip(0, newName);
+    }
     RenameInFolderFiles(state_, oldName, newName);
     for (int i = 0; i < ui_->thumbList->count(); ++i) {
         QListWidgetItem* item = ui_->thumbList->item(i);
@@ -37,6 +42,7 @@ void MainWindow::fileRenamed(int chosenRow, const QString& oldName, const QStrin
         // A change of text is not a user's toggle of the tick.
         programSetsChecks_ = true;
         item->setText(newName);
+        item->setToolTip(newName);
         programSetsChecks_ = false;
         break;
     }

@@ -26,7 +26,8 @@ void MainWindow::OpenFolder() {
         platform::ShowMessage(this, QStringLiteral("程序正忙，请稍后执行此操作！"));
         return;
     }
-    const QString typed = ui_->folderEdit->text();
+    // The text as typed, untrimmed; a leading "~" is the home folder.
+    const QString typed = core::ExpandHome(ui_->folderEdit->text(), platform::HomeFolder());
     if (!platform::CanEnterDirectory(typed)) {
         platform::ShowMessage(this, QStringLiteral("目录不存在！"), QStringLiteral("目录不存在"),
                               platform::MessageButtons::Ok, platform::MessageIcon::Exclamation);
@@ -78,13 +79,12 @@ void MainWindow::fillPage(std::vector<QImage> images, QStringList names) {
         std::lock_guard guard(state_.folderFilesLock);
         names = state_.folderFiles.mid(state_.pageStart, names.size());
     }
-    const QStringList chosen = ChosenNames();
     programSetsChecks_ = true;
     for (qsizetype j = 0; j < names.size(); ++j) {
         auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(images[j])), names[j]);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(chosen.contains(names[j], Qt::CaseSensitive) ? Qt::Checked
-                                                                         : Qt::Unchecked);
+        item->setToolTip(names[j]);  // the whole name; the cell shows it elided
+        item->setCheckState(chosen_.Contains(names[j]) ? Qt::Checked : Qt::Unchecked);
         ui_->thumbList->addItem(item);
     }
     programSetsChecks_ = false;
@@ -137,10 +137,19 @@ bool MainWindow::takeHotKey(QObject* watched, QKeyEvent* key) {
     if (QApplication::activeWindow() != this || isMinimized()) return false;
     const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
     if (modifiers != Qt::NoModifier) return false;
+    if (typesIntoFolderBox(widget, key->key())) return false;
     const int id = hotKeys_.IdFor(key->key());
     if (id == 0) return false;
     OnHotKey(id);
     return true;
+}
+
+// Linux names tell letter cases apart, so W and S typed with Shift are other
+// names than w and s: while the folder box has the keyboard focus the letters are
+// typed into it, and only Up and Down turn pages there.
+bool MainWindow::typesIntoFolderBox(const QWidget* widget, int key) const {
+    return widget == ui_->folderEdit && ui_->folderEdit->hasFocus() &&
+           (key == Qt::Key_W || key == Qt::Key_S);
 }
 
 bool MainWindow::ownsWidget(const QWidget* widget) const {

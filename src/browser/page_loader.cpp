@@ -53,12 +53,16 @@ std::vector<ThumbCanvas> RenderPage(const PageLoad& load, const varnel::ThreadSt
     // only after every worker has been joined.
     std::vector<ThumbCanvas> canvases(static_cast<std::size_t>(count));
     std::atomic<int> nextSlot{0};
+    // A picture estimated above all the memory the window could ever have keeps its blank slot
+    // at once: rendered alone it could still exhaust the system.
+    const std::uint64_t ceiling = varnel::MemoryCeiling("");
     const auto work = [&] {
         for (int n = nextSlot++; n < count; n = nextSlot++) {
             const QString& name = load.names.at(n);
             try {
-                const varnel::MemoryBudget::Admission admitted =
-                    memory.Admit(ThumbnailWorkingBytes(load.folder, name));
+                const std::uint64_t bytes = ThumbnailWorkingBytes(load.folder, name);
+                if (bytes > ceiling) continue;
+                const varnel::MemoryBudget::Admission admitted = memory.Admit(bytes);
                 canvases[static_cast<std::size_t>(n)] = render(load, name);
             } catch (...) {
                 // The position keeps the blank canvas it started with.

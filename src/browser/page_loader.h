@@ -58,9 +58,10 @@ ThumbCanvas RenderSlot(const PageLoad& load, const QString& name);
 
 // Renders every name of load: kPageWorkers threads claim the page's positions in turn and
 // render each one once memory admits its picture (ThumbnailWorkingBytes), so a page of large
-// pictures waits rather than exhausting memory. Returns one canvas per name, in page order; a
-// position whose file cannot be read, whose rendering throws or that no worker reached (none
-// could be started) is a cleared canvas. workerEnded is called once per worker, when it has
+// pictures waits rather than exhausting memory; a picture estimated above all the memory the
+// process could have (varnel::MemoryCeiling) is not rendered. Returns one canvas per name, in page
+// order; a position whose file cannot be read, whose rendering throws or that no worker reached
+// (none could be started) is a cleared canvas. workerEnded is called once per worker, when it has
 // rendered its last position, or at once for one that could not be started. Every worker has
 // been joined when it returns.
 std::vector<ThumbCanvas> RenderPage(

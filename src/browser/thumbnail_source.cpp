@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <climits>
 
@@ -11,7 +12,10 @@
 
 namespace {
 
+// Only a regular file is opened: reading a FIFO or a device would wait for a writer and hold the
+// page load.
 QByteArray ReadWholeFile(const QString& path) {
+    if (!QFileInfo(path).isFile()) return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();

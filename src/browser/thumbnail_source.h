@@ -7,7 +7,8 @@
 // that NeedsScratchJpeg is first converted to a scratch JPEG,
 // scratchFolder + "/" + ScratchJpegName(name), which is read and deleted; every
 // other file is read as it is. A file that cannot be read or converted gives no
-// bytes (and a failed conversion leaves alone whatever else has the scratch name).
+// bytes, and so does anything but a regular file (a FIFO, a device), which is
+// never opened (and a failed conversion leaves alone whatever else has the scratch name).
 QByteArray ReadThumbnailBytes(const QString& folder, const QString& name,
                               const QString& scratchFolder);
 

@@ -4,6 +4,7 @@
 
 #include "browser/batch_host.h"
 #include "conversion/output_name.h"
+#include "conversion/replaced_outputs.h"
 #include "conversion/shared_steps.h"
 #include "conversion/typed_input.h"
 #include "core/qt_text.h"
@@ -93,7 +94,8 @@ void FormatWindow::RunConversion() {
     const QList<FileFailure> failures = RunFilesInOrder(
         targets->names, paths, ui_->formatProgressBar,
         [&](int i) { return ConvertFormatOne(paths[i].first, paths[i].second, settings); });
-    platform::ShowMessage(this, CompletionText(QStringLiteral("图片格式转换完成！"), failures));
+    platform::ShowMessage(this, CompletionText(QStringLiteral("图片格式转换完成！"), failures,
+                                               ReplacedOutputs(targets->names, paths, failures)));
     FinishProgress(ui_->formatProgressBar, ui_->formatStatusLabel);
 }
 

@@ -14,6 +14,8 @@ QString ReasonForResult(varnel::ConvertResult result) {
             return QStringLiteral("无法写入目标文件");
         case varnel::ConvertBadArguments:
             return QStringLiteral("参数无效");
+        case varnel::ConvertOutOfMemory:  // varnel-convert's alone: the windows never get it
+            break;
     }
     return QStringLiteral("转换失败");
 }

@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 
 #include "browser/batch_host.h"
+#include "conversion/replaced_outputs.h"
 #include "conversion/shared_steps.h"
 #include "conversion/size_rule.h"
 #include "conversion/size_step.h"
@@ -129,7 +130,8 @@ void SizeWindow::RunConversion() {
     const QList<FileFailure> failures =
         RunFilesInOrder(targets->names, paths, ui_->sizeProgressBar,
                         [&](int i) { return ResizeOneFile(jobs[i], settings); });
-    platform::ShowMessage(this, CompletionText(QStringLiteral("图片尺寸转换完成！"), failures));
+    platform::ShowMessage(this, CompletionText(QStringLiteral("图片尺寸转换完成！"), failures,
+                                               ReplacedOutputs(targets->names, paths, failures)));
     FinishProgress(ui_->sizeProgressBar, ui_->sizeStatusLabel);
 }
 

@@ -36,4 +36,11 @@ std::string WithoutTrailingSlash(std::string_view folder) {
     return std::string(folder);
 }
 
+std::string ExpandHome(std::string_view path, std::string_view home) {
+    if (path == "~") return std::string(home);
+    if (!path.starts_with("~/")) return std::string(path);
+    if (home.ends_with('/')) home.remove_suffix(1);  // the root "/" joins as ""
+    return std::string(home) + std::string(path.substr(1));
+}
+
 }  // namespace core

@@ -34,4 +34,10 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // A folder as the program holds it: one trailing "/" dropped, the root "/" kept.
 std::string WithoutTrailingSlash(std::string_view folder);
 
+// A typed path with a leading "~" read as the home folder, as shells and file
+// dialogs read it: "~" alone is home, "~/rest" is home joined with rest (with
+// rest's trailing "/" kept). Any other text, "~user" and "a/~" included, comes
+// back as it is.
+std::string ExpandHome(std::string_view path, std::string_view home);
+
 }  // namespace core

@@ -30,8 +30,14 @@ inline QNameParts SplitExtension(const QString& name) {
 inline QString JoinPath(const QString& folder, const QString& name) {
     return QString::fromStdString(JoinPath(folder.toStdString(), name.toStdString()));
 }
+inline QString FileNameOf(const QString& path) {
+    return QString::fromStdString(FileNameOf(path.toStdString()));
+}
 inline QString WithoutTrailingSlash(const QString& folder) {
     return QString::fromStdString(WithoutTrailingSlash(folder.toStdString()));
+}
+inline QString ExpandHome(const QString& path, const QString& home) {
+    return QString::fromStdString(ExpandHome(path.toStdString(), home.toStdString()));
 }
 
 }  // namespace core

@@ -30,11 +30,11 @@ QString SystemTempFolder() {
     return core::WithoutTrailingSlash(folder);
 }
 
-namespace {
-
 QString HomeFolder() {
     return core::WithoutTrailingSlash(QDir::homePath());
 }
+
+namespace {
 
 // An XDG base folder: the variable when it holds an absolute path, else the
 // fallback under the home folder.

@@ -14,6 +14,9 @@ QString ProgramFolder();
 // The system's temporary folder (TMPDIR, else /tmp), without a trailing "/".
 QString SystemTempFolder();
 
+// The user's home folder ($HOME), without a trailing "/" (but for "/" itself).
+QString HomeFolder();
+
 // The user's documents folder as the desktop names it: XDG_DOCUMENTS_DIR of
 // user-dirs.dirs in $XDG_CONFIG_HOME (~/.config when that is unset or not an
 // absolute path); the home folder when the file names none or the folder it

@@ -1,8 +1,12 @@
 #include "platform/qt_boxes.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include "core/qt_text.h"
 #include "platform/file_system.h"
@@ -29,6 +33,12 @@ QString& browsedFolder() {
 
 }  // namespace
 
+int MessageBoxMinimumWidth(const QString& caption) {
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    return QFontMetrics(titleFont).horizontalAdvance(caption) + kTitleBarAllowance;
+}
+
 std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const MessageRequest& request) {
     auto box = std::make_unique<QMessageBox>(owner);
     box->setWindowModality(Qt::ApplicationModal);
@@ -37,6 +47,14 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const MessageReque
     box->setIcon(request.icon == MessageIcon::Exclamation ? QMessageBox::Warning
                                                           : QMessageBox::NoIcon);
     box->setStandardButtons(ButtonsOf(request.buttons));
+    // A message box sizes itself to its text; a short text under a longer caption would leave
+    // the window manager too narrow a title bar, which cuts the caption ("目… 在"). A spacer as
+    // wide as the caption needs holds the box open (the box ignores a minimum width).
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        grid->addItem(new QSpacerItem(MessageBoxMinimumWidth(request.caption), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     return box;
 }
 

@@ -11,8 +11,18 @@ class QWidget;
 
 namespace platform {
 
+// What a window manager's title bar takes besides the caption: the window's
+// icon and its buttons (minimise, maximise, close) with their margins, in pixels.
+inline constexpr int kTitleBarAllowance = 120;
+
+// The narrowest a message box with this caption is: the caption's width in the
+// bold application font plus kTitleBarAllowance, so that the title bar shows the
+// caption whole.
+int MessageBoxMinimumWidth(const QString& caption);
+
 // The Qt message box that Dialogs::message shows for request: application
-// modal, with its caption, text, icon and standard buttons. Not shown yet.
+// modal, with its caption, text, icon and standard buttons, and at least
+// MessageBoxMinimumWidth(caption) wide. Not shown yet.
 std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const MessageRequest& request);
 
 // The Qt folder browser that Dialogs::browseFolder shows: folders only, opening

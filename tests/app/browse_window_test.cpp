@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <chrono>
 
 #include "../support/qt_print.h"
+#include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
 #include "app/main_window.h"
 #include "app/wait_pumping.h"
@@ -111,6 +113,56 @@ TEST_F(BrowseWindowTest, OpensFolderAndTurnsPages) {
     EXPECT_EQ(state.busyCounter.load(), 0);
     EXPECT_FALSE(ui.previewBox->isVisible());
     EXPECT_EQ(state.currentPage, 2);
+}
+
+// The grid's cells are fixed, whatever the names: a page of twenty always fits thumbList
+// without a scroll bar, long names are elided in their cell and whole in the tooltip.
+TEST_F(BrowseWindowTest, TwentyLongNamesFitThePageAndShowWholeInTheirTooltips) {
+    const QStringList shapes = {
+        "IMG_20240517_183512_%1.jpg",  // a phone's names: no space to wrap at
+        "%1.jpg",
+        "a long holiday picture with many words to wrap over lines %1.jpg",
+        "长城 日落 全景 照片 第%1张 超长的文件名称需要省略.jpg",
+    };
+    for (const QString& shape : shapes) {
+        SCOPED_TRACE(shape.toStdString());
+        TestFolder pictures;
+        QStringList names;
+        for (int i = 0; i < 20; ++i) {
+            names << shape.arg(123456789 + i);
+            QImage image(30 + i, 20, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            image.save(pictures.file(names.back()), "JPEG");
+        }
+        names.sort();
+        ui.folderEdit->setText(pictures.path());
+        window.OpenFolder();
+        WaitIdle();
+        QListWidget& list = *ui.thumbList;
+        ASSERT_EQ(ItemTexts(), names);
+        QCoreApplication::processEvents();  // the view lays its items out
+        EXPECT_FALSE(list.verticalScrollBar()->isVisible());
+        EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+        const QRect viewport = list.viewport()->rect();
+        QSize cell;
+        for (int i = 0; i < list.count(); ++i) {
+            const QRect rect = list.visualItemRect(list.item(i));
+            EXPECT_TRUE(viewport.contains(rect)) << i;
+            if (i == 0) cell = rect.size();
+            EXPECT_EQ(rect.size(), cell) << "a fixed cell for " << names[i].toStdString();
+            for (int j = 0; j < i; ++j) {
+                EXPECT_FALSE(rect.intersects(list.visualItemRect(list.item(j)))) << i << " " << j;
+            }
+            EXPECT_EQ(list.item(i)->toolTip(), names[i]);
+        }
+        EXPECT_GE(cell.width(), 115);
+        EXPECT_GE(cell.height(), 115);
+        // Five to a row, four rows.
+        EXPECT_EQ(list.visualItemRect(list.item(5)).top(),
+                  list.visualItemRect(list.item(0)).bottom() + 1 + list.spacing());
+        window.UpdateChosenList(names[0], true);
+        EXPECT_EQ(ui.chosenList->topLevelItem(0)->toolTip(0), names[0]);
+    }
 }
 
 TEST_F(BrowseWindowTest, EmptyFolderShowsPageOneOfZero) {
@@ -218,6 +270,52 @@ TEST_F(BrowseWindowTest, SelectAllInvertAndClear) {
     EXPECT_EQ(window.ChosenNames().size(), 1);
 }
 
+// The window shows the chosen list's rows: clearing thousands of selected rows at
+// once keeps the others in order, unticks the page's thumbnails among them and
+// keeps the view and the list in step.
+TEST_F(BrowseWindowTest, ClearingThousandsOfSelectedRows) {
+    Open(25);
+    UserToggles(4);  // f04, the first row
+    for (int i = 0; i < 4000; ++i) window.UpdateChosenList(QStringLiteral("n%1.jpg").arg(i), true);
+    UserToggles(7);  // f07, the last row
+    QTreeWidget& list = *ui.chosenList;
+    ASSERT_EQ(list.topLevelItemCount(), 4002);
+    QItemSelection rows;
+    for (int r = 0; r <= 4001; r += r < 4000 ? 2 : 1) {  // f04, n1, n3, ... n3999 and f07
+        const QModelIndex index = list.model()->index(r, 0);
+        rows.select(index, index);
+    }
+    list.selectionModel()->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(list.selectionModel()->selectedRows().size(), 2002);
+    dialogs.messageAnswers = {MessageAnswer::Yes};
+    window.ClearChosenSelection();
+
+    QStringList left;
+    for (int i = 0; i < 4000; i += 2) left << QStringLiteral("n%1.jpg").arg(i);
+    ASSERT_EQ(window.ChosenNames().size(), left.size());
+    EXPECT_TRUE(window.ChosenNames() == left);
+    ASSERT_EQ(list.topLevelItemCount(), 2000) << "the view shows the list";
+    for (int r = 0; r < list.topLevelItemCount(); r += 499) {
+        EXPECT_EQ(list.topLevelItem(r)->text(0), left[r]);
+        EXPECT_EQ(list.topLevelItem(r)->toolTip(0), left[r]);
+    }
+    EXPECT_TRUE(list.selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(ChosenTitle(), QStringLiteral("名称 (2000)"));
+    EXPECT_EQ(ui.thumbList->item(4)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(ui.thumbList->item(7)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(window.chosenRow(1999), QStringLiteral("n3998.jpg"));
+    EXPECT_EQ(window.chosenCount(), 2000);
+
+    // The list goes on from there: a removed name comes back at the bottom, a kept one
+    // is found where it now is.
+    UserToggles(4);
+    window.UpdateChosenList("n2.jpg", false);
+    EXPECT_EQ(window.ChosenNames().back(), QStringLiteral("f04.jpg"));
+    EXPECT_EQ(window.ChosenNames().mid(0, 2), QStringList({"n0.jpg", "n4.jpg"}));
+    EXPECT_EQ(list.topLevelItem(1)->text(0), QStringLiteral("n4.jpg"));
+    EXPECT_EQ(list.topLevelItemCount(), 2000);
+}
+
 TEST_F(BrowseWindowTest, SelectMenuOnlyWhenNoLoadRuns) {
     Open(3);
     QWidget* viewport = ui.thumbList->viewport();
@@ -279,7 +377,7 @@ TEST_F(BrowseWindowTest, HotKeysTurnPagesWhileTheWindowIsActive) {
     ui.folderEdit->setFocus();
     const QString typed = ui.folderEdit->text();
 
-    QTest::keyClick(ui.folderEdit, Qt::Key_S);  // s in the folder box turns the page
+    QTest::keyClick(ui.folderEdit, Qt::Key_Down);  // Down in the folder box turns the page
     WaitIdle();
     EXPECT_EQ(state.currentPage, 1);
     EXPECT_EQ(ui.folderEdit->text(), typed);
@@ -372,6 +470,95 @@ TEST_F(BrowseWindowTest, TakenHotKeyGetsIdZeroAndTypesNormally) {
     QTest::keyClick(ui.folderEdit, Qt::Key_S);
     EXPECT_EQ(ui.folderEdit->text(), QStringLiteral("s"));
     EXPECT_EQ(state.busyCounter.load(), 0);
+    // Elsewhere too the taken key turns no page, while W still does.
+    ui.chosenList->setFocus();
+    QTest::keyClick(ui.chosenList, Qt::Key_S);
+    EXPECT_EQ(state.busyCounter.load(), 0);
+    EXPECT_EQ(state.currentPage, 0);
+}
+
+// Linux names tell letter cases apart: in the focused folder box w and s are
+// typed (a path such as /home/user/Pictures/sunsets can be typed at all), while
+// Up and Down still turn pages there; everywhere else the four keys turn pages.
+TEST_F(BrowseWindowTest, FolderBoxTakesTheLettersAndLeavesTheArrowsToPaging) {
+    Open(65);
+    struct Case {
+        const char* focus;  // the widget that has the keyboard focus
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* typed;  // what lands in the folder box, from empty
+        int page;           // the page shown afterwards, from the second page
+    } cases[] = {
+        {"folderEdit", Qt::Key_W, Qt::NoModifier, "w", 1},
+        {"folderEdit", Qt::Key_S, Qt::NoModifier, "s", 1},
+        {"folderEdit", Qt::Key_S, Qt::ShiftModifier, "S", 1},
+        {"folderEdit", Qt::Key_Up, Qt::NoModifier, "", 0},
+        {"folderEdit", Qt::Key_Down, Qt::NoModifier, "", 2},
+        {"thumbList", Qt::Key_W, Qt::NoModifier, "", 0},
+        {"thumbList", Qt::Key_S, Qt::NoModifier, "", 2},
+        {"chosenList", Qt::Key_Down, Qt::NoModifier, "", 2},
+        {"pageLabel", Qt::Key_W, Qt::NoModifier, "", 0},
+        {"unchosenCheck", Qt::Key_S, Qt::NoModifier, "", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.focus) + " key " + std::to_string(c.key));
+        while (state.currentPage != 1) {
+            window.TurnPage(state.currentPage < 1 ? PageDirection::Down : PageDirection::Up);
+            WaitIdle();
+        }
+        ASSERT_EQ(state.currentPage, 1);
+        ui.folderEdit->clear();
+        auto* focus = window.findChild<QWidget*>(QString::fromLatin1(c.focus));
+        ASSERT_NE(focus, nullptr);
+        focus->setFocus();
+        ASSERT_TRUE(focus->hasFocus());
+        // A letter key carries its text, upper case with Shift, as a keyboard sends it.
+        const bool letter = c.key >= Qt::Key_A && c.key <= Qt::Key_Z;
+        const QString text = !letter                           ? QString()
+                             : c.modifiers & Qt::ShiftModifier ? QString(QChar(c.key))
+                                                               : QString(QChar(c.key)).toLower();
+        QTest::sendKeyEvent(QTest::Click, focus, c.key, text, c.modifiers);
+        WaitIdle();
+        EXPECT_EQ(ui.folderEdit->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(state.currentPage, c.page);
+    }
+}
+
+// A leading "~" in the folder box is the home folder, as in a shell.
+TEST_F(BrowseWindowTest, TildeInTheFolderBoxIsTheHomeFolder) {
+    ScopedEnv home("HOME", folder.path().toUtf8());
+    folder.mkdir("Pictures");
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    image.save(folder.file("Pictures/sunsets.jpg"), "JPEG");
+    struct Case {
+        const char* typed;
+        QString opened;  // currentFolder afterwards
+    } cases[] = {
+        {"~/Pictures/", folder.file("Pictures")},
+        {"~/Pictures", folder.file("Pictures")},
+        {"~", folder.path()},
+    };
+    for (const Case& c : cases) {
+        ui.folderEdit->setText(QString::fromUtf8(c.typed));
+        ui.folderEdit->setFocus();
+        QTest::keyClick(ui.folderEdit, Qt::Key_Return);
+        WaitIdle();
+        EXPECT_TRUE(dialogs.shownMessages.empty()) << c.typed;
+        EXPECT_EQ(state.currentFolder, c.opened) << c.typed;
+        EXPECT_EQ(ui.folderEdit->text(), QString::fromUtf8(c.typed)) << "the box keeps the text";
+    }
+    EXPECT_EQ(ItemTexts(), QStringList()) << "the home folder of this test has no pictures";
+    ui.folderEdit->setText(QStringLiteral("~/Pictures"));
+    window.OpenFolder();
+    WaitIdle();
+    EXPECT_EQ(ItemTexts(), QStringList{"sunsets.jpg"});
+    // "~user" is not this user's home folder but a folder name that does not exist.
+    ui.folderEdit->setText(QStringLiteral("~nobody-here/Pictures"));
+    window.OpenFolder();
+    ASSERT_EQ(dialogs.shownMessages.size(), 1u);
+    EXPECT_EQ(dialogs.shownMessages[0].text, QStringLiteral("目录不存在！"));
+    EXPECT_EQ(state.currentFolder, folder.file("Pictures"));
 }
 
 }  // namespace

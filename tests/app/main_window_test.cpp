@@ -12,6 +12,13 @@
 #include "../support/qt_print.h"
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
+#include "../support/text_fit.h"
+#include "about/about_window.h"
+#include "about/link_notice_window.h"
+#include "conversion/conversion_chooser.h"
+#include "conversion/format_window.h"
+#include "conversion/size_window.h"
+#include "fileops/rename_window.h"
 #include "support/scripted_dialogs.h"
 #include "ui_main_window.h"
 
@@ -80,6 +87,39 @@ TEST_F(MainWindowTest, FormMatchesTheLayout) {
     ASSERT_NE(window.selectMenu(), nullptr);
     EXPECT_EQ(window.selectMenu()->actions().size(), 2);
     EXPECT_EQ(window.helpMenu()->actions().size(), 3);
+}
+
+// The status text is a plain label over the thumbnail grid: it has its own background, so the
+// grid does not show through around its text.
+TEST_F(MainWindowTest, StatusLabelHasItsOwnBackgroundOverTheGrid) {
+    QLabel& label = *window.form().statusLabel;
+    label.setText(QStringLiteral("...正在载入第1页20张图片..."));
+    label.show();
+    ASSERT_TRUE(window.form().thumbList->geometry().contains(label.geometry()));
+    const QImage shot = window.grab().toImage();
+    const QColor background = label.palette().color(QPalette::Window);
+    ASSERT_NE(background, QColor(236, 243, 255)) << "the grid's colour";
+    // The label's right end holds no text.
+    const QPoint corner = label.geometry().topRight() + QPoint(-2, 2);
+    EXPECT_EQ(shot.pixelColor(corner), background);
+    EXPECT_EQ(shot.pixelColor(label.geometry().bottomRight() + QPoint(-2, -2)), background);
+}
+
+// Every window of the program shows its captions whole, none drawn over another control.
+TEST_F(MainWindowTest, EveryWindowShowsItsCaptionsWhole) {
+    std::vector<std::unique_ptr<QWidget>> windows;
+    windows.push_back(std::make_unique<fileops::RenameWindow>(window, &window));
+    windows.push_back(std::make_unique<conversion::ConversionChooser>(window, &window));
+    windows.push_back(std::make_unique<conversion::FormatWindow>(window, &window));
+    windows.push_back(std::make_unique<conversion::SizeWindow>(window, &window));
+    windows.push_back(std::make_unique<about::AboutWindow>(&window));
+    windows.push_back(std::make_unique<about::LinkNoticeWindow>());
+    EXPECT_EQ(TextsNotSeenWhole(window), QStringList()) << "main window";
+    for (const auto& other : windows) {
+        other->show();
+        EXPECT_EQ(TextsNotSeenWhole(*other), QStringList()) << other->windowTitle().toStdString();
+        other->hide();
+    }
 }
 
 TEST_F(MainWindowTest, CreatedStepPreparesStateAndProposesDocuments) {

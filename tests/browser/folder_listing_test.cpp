@@ -110,6 +110,27 @@ TEST(CompletionText, NamesTheFirstFailuresBelowTheCompletion) {
     EXPECT_EQ(lines.last(), QStringLiteral("……"));
 }
 
+TEST(CompletionText, NamesTheReplacedFilesBelowTheFailures) {
+    const QString done = QStringLiteral("图片格式转换完成！");
+    const QList<ReplacedFile> one = {{"a.jpg", "a.png", "a.tif"}};
+    EXPECT_EQ(CompletionText(done, {}, one),
+              done + QStringLiteral("\n\n有 1 个文件被后面的同名文件覆盖：\n"
+                                    "a.jpg 的 a.tif 被 a.png 覆盖"));
+    EXPECT_EQ(CompletionText(done, {{"x.png", "无法读取图片"}}, one),
+              done + QStringLiteral("\n\n有 1 个文件未能完成：\nx.png（无法读取图片）"
+                                    "\n\n有 1 个文件被后面的同名文件覆盖：\n"
+                                    "a.jpg 的 a.tif 被 a.png 覆盖"));
+    EXPECT_EQ(CompletionText(done, {}, {{"a.jpg", "a.png", ""}}),
+              done + QStringLiteral("\n\n有 1 个文件被后面的同名文件覆盖：\na.jpg 被 a.png 覆盖"));
+    QList<ReplacedFile> many;
+    for (int i = 0; i < 8; ++i) many.append({QStringLiteral("f%1.jpg").arg(i), "f.png", "f.tif"});
+    const QStringList lines = CompletionText(done, {}, many).split(u'\n');
+    ASSERT_EQ(lines.size(), 3 + kNamedFailures + 1);
+    EXPECT_EQ(lines[2], QStringLiteral("有 8 个文件被后面的同名文件覆盖："));
+    EXPECT_EQ(lines[3 + kNamedFailures - 1], QStringLiteral("f4.jpg 的 f.tif 被 f.png 覆盖"));
+    EXPECT_EQ(lines.last(), QStringLiteral("……"));
+}
+
 TEST(PreviewPlacement, FollowsPointerAndStaysInsideFrame) {
     const QRect frame(100, 50, 1094, 712);
     const QSize box(300, 300);

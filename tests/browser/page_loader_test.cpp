@@ -1,9 +1,12 @@
 #include "browser/page_loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <QFile>
 #include <QImage>
 #include <atomic>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -153,6 +156,51 @@ TEST_F(PageLoaderTest, PicturesWaitForMemory) {
     ASSERT_EQ(view.images.size(), 20u);
     for (int j = 0; j < 20; ++j) EXPECT_EQ(view.images[j].pixelColor(57, 57).red(), 10 * j) << j;
     EXPECT_EQ(view.counterWhenStatusHidden, 11);
+}
+
+// A picture estimated above all the memory the process could have (here an address-space limit
+// 1 GiB above what it holds; a PNG that claims 16384 x 16384 is estimated at 2 GiB) keeps its
+// blank slot at once: it is never rendered, while the pictures beside it are. Run in a fresh
+// process, whose limit is its own.
+TEST_F(PageLoaderTest, APictureThatCanNeverFitGetsABlankSlotAtOnce) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    MakeFiles(2);
+    QByteArray huge("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x40\0\0\0\x40\0\x08\x02\0\0\0", 29);
+    QFile file(folder.file(QStringLiteral("huge.png")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(huge) == huge.size());
+    file.close();
+    const PageLoad load{state.currentFolder,
+                        {state.folderFiles[0], QStringLiteral("huge.png"), state.folderFiles[1]},
+                        state.scratchFolder};
+    const auto check = [&load] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        long long held = -1;
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("VmSize:"))
+                    held = line.mid(7).trimmed().split(' ')[0].toLongLong();
+            }
+        }
+        const rlimit limit{static_cast<rlim_t>(held * 1024 + (1LL << 30)),
+                           static_cast<rlim_t>(held * 1024 + (1LL << 30))};
+        if (held < 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) std::exit(3);
+        std::atomic<int> hugeRendered{0};
+        const SlotRenderer render = [&hugeRendered](const PageLoad& l, const QString& name) {
+            if (name == QStringLiteral("huge.png")) ++hugeRendered;
+            return RenderSlot(l, name);
+        };
+        const std::vector<ThumbCanvas> canvases = RenderPage(
+            load, varnel::StartThread, varnel::MemoryBudget::System(), [] {}, render);
+        const bool right = hugeRendered == 0 && canvases.size() == 3 &&
+                           canvases[1].pictureBytes().isEmpty() &&
+                           canvases[0].rendered().pixelColor(57, 57) == QColor(0, 100, 50) &&
+                           canvases[2].rendered().pixelColor(57, 57) == QColor(10, 100, 50);
+        std::exit(right ? 0 : 1);
+    };
+    EXPECT_EXIT(check(), testing::ExitedWithCode(0), "");
 }
 
 // A rendering that throws (out of memory, say) leaves its position blank; the other positions

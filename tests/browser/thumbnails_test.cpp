@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -248,6 +249,21 @@ TEST(ThumbnailSource, PngInLowerCaseAndTiffInAnyCaseAreConvertedFirst) {
     EXPECT_TRUE(ReadThumbnailBytes(folder.path(), "gone.png", scratch.path()).isEmpty());
     EXPECT_TRUE(ReadThumbnailBytes(folder.path(), "lower.png", folder.file("no-scratch")).isEmpty())
         << "a missing scratch folder leaves the slot empty";
+}
+
+// A FIFO or a device with a picture's name is never opened: reading it would wait for a writer
+// and hold the page load. It shows nothing and claims no memory.
+TEST(ThumbnailSource, FilesThatAreNotRegularAreNeverOpened) {
+    TestFolder folder, scratch;
+    for (const char* name : {"pipe.jpg", "pipe.png", "pipe.tif"}) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(folder.file(name)).constData(), 0644), 0) << name;
+        EXPECT_TRUE(ReadThumbnailBytes(folder.path(), name, scratch.path()).isEmpty()) << name;
+        EXPECT_EQ(ThumbnailWorkingBytes(folder.path(), name), 0u) << name;
+    }
+    ASSERT_TRUE(QFile::exists(QStringLiteral("/dev/zero")));
+    EXPECT_TRUE(ReadThumbnailBytes(QStringLiteral("/dev"), QStringLiteral("zero"), scratch.path())
+                    .isEmpty());
+    EXPECT_TRUE(QDir(scratch.path()).isEmpty());
 }
 
 // Names near the 255-byte limit: the target's temporary file and the scratch JPEG must both fit.

@@ -12,6 +12,7 @@
 
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
+#include "../support/text_fit.h"
 #include "browser/completion_text.h"
 #include "conversion/format_step.h"
 #include "conversion_fixtures.h"
@@ -83,6 +84,10 @@ TEST_F(FormatWindowTest, OpensWithTheFormsValues) {
     Open();
     EXPECT_EQ(ui->formatStatusLabel->text(),
               QStringLiteral("转换 未选文件 图片格式 (覆盖同名文件)"));
+}
+
+TEST_F(FormatWindowTest, CaptionsAreSeenWhole) {
+    EXPECT_EQ(TextsNotSeenWhole(*window), QStringList());
 }
 
 TEST_F(FormatWindowTest, QualityBoxKeepsItsTextInRangeAndTheSliderFollows) {
@@ -169,7 +174,10 @@ TEST_F(FormatWindowTest, RunConvertsEveryTargetAndTheLaterSameOutputWins) {
                    ui->formatProgressBar->value() == 3 && ui->formatProgressBar->maximum() == 3;
     };
     Run(out.path());
-    EXPECT_EQ(Texts(), QStringList{QStringLiteral("图片格式转换完成！")});
+    // Both write a.tif: the message says that a.jpg's was written over, not that both are done.
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("图片格式转换完成！\n\n"
+                                                  "有 1 个文件被后面的同名文件覆盖：\n"
+                                                  "a.jpg 的 a.tif 被 a.png 覆盖")});
     EXPECT_TRUE(barShown);
     EXPECT_FALSE(ui->formatProgressBar->isVisible());
     EXPECT_TRUE(ui->formatStatusLabel->isVisible());
@@ -177,6 +185,53 @@ TEST_F(FormatWindowTest, RunConvertsEveryTargetAndTheLaterSameOutputWins) {
     ASSERT_EQ(a.size(), QSize(30, 12));
     EXPECT_TRUE(Near(a.pixel(3, 3), qRgb(0, 255, 0)));
     EXPECT_EQ(DecodeOutput(out.file("scan.tif")).size(), QSize(8, 8));
+}
+
+// Outputs that share a name within one run: each earlier file is named as replaced by the next
+// file that writes its output; a later file that fails replaces nothing, and a failed file is
+// named only among the failures.
+TEST_F(FormatWindowTest, SharedOutputsNameTheReplacedFiles) {
+    WritePicture(TwoBands(10, 10), pictures.file("c.jpg"), "jpg");
+    WritePicture(TwoBands(11, 10), pictures.file("c.bmp"), "bmp");
+    WritePicture(TwoBands(12, 10), pictures.file("c.png"), "png");
+    WritePicture(TwoBands(13, 10), pictures.file("d.png"), "png");
+    pictures.write("d.jpg", "not a picture");
+    pictures.write("e.bmp", "not a picture");
+    WritePicture(TwoBands(14, 10), pictures.file("e.png"), "png");
+    WritePicture(TwoBands(15, 10), pictures.file("f.png"), "png");
+    host.chosen = {"c.jpg", "d.png", "c.bmp", "e.bmp", "d.jpg", "e.png", "c.png", "f.png"};
+    QTest::mouseClick(ui->tifRadio, Qt::LeftButton);
+    Run(out.path());
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("图片格式转换完成！\n\n"
+                                                  "有 2 个文件未能完成：\n"
+                                                  "e.bmp（无法读取图片）\n"
+                                                  "d.jpg（无法读取图片）\n\n"
+                                                  "有 2 个文件被后面的同名文件覆盖：\n"
+                                                  "c.jpg 的 c.tif 被 c.bmp 覆盖\n"
+                                                  "c.bmp 的 c.tif 被 c.png 覆盖")});
+    EXPECT_EQ(DecodeOutput(out.file("c.tif")).width(), 12) << "c.png's output stays";
+    EXPECT_EQ(DecodeOutput(out.file("d.tif")).width(), 13) << "the failed d.jpg left it";
+    EXPECT_EQ(DecodeOutput(out.file("e.tif")).width(), 14);
+}
+
+// Into the browsed folder an output may land on a target not converted yet: that target's own
+// picture is named as replaced; a file converted onto itself and then written over is named by
+// itself.
+TEST_F(FormatWindowTest, InTheBrowsedFolderReplacedTargetsAreNamed) {
+    WritePicture(TwoBands(40, 10, Qt::red, Qt::red), pictures.file("a.jpg"), "jpg");
+    WritePicture(TwoBands(50, 10, Qt::green, Qt::green), pictures.file("a.png"), "png");
+    WritePicture(TwoBands(60, 10, Qt::blue, Qt::blue), pictures.file("b.png"), "png");
+    WritePicture(TwoBands(70, 10, Qt::red, Qt::red), pictures.file("b.jpg"), "jpg");
+    host.chosen = {"a.png", "a.jpg", "b.jpg", "b.png"};
+    dialogs.messageAnswers = {MessageAnswer::Yes, MessageAnswer::Ok};
+    Run(pictures.path());
+    ASSERT_EQ(Texts().size(), 2);
+    EXPECT_EQ(Texts()[1], QStringLiteral("图片格式转换完成！\n\n"
+                                         "有 2 个文件被后面的同名文件覆盖：\n"
+                                         "a.jpg 被 a.png 覆盖\n"
+                                         "b.jpg 被 b.png 覆盖"));
+    EXPECT_EQ(DecodeOutput(pictures.file("a.jpg")).width(), 50) << "a.png's picture, re-encoded";
+    EXPECT_EQ(DecodeOutput(pictures.file("b.jpg")).width(), 60);
 }
 
 TEST_F(FormatWindowTest, JpegRunUsesTheSlidersQuality) {
@@ -299,7 +354,9 @@ TEST_F(FormatWindowTest, LetterCaseTwinsConvertedInPlaceEachKeepTheirOwnPicture)
 
     dialogs.shownMessages.clear();
     Run(out.path());
-    EXPECT_EQ(Texts(), QStringList{QStringLiteral("图片格式转换完成！")});
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("图片格式转换完成！\n\n"
+                                                  "有 1 个文件被后面的同名文件覆盖：\n"
+                                                  "X.JPG 的 X.jpg 被 X.jpg 覆盖")});
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"X.jpg"});
     EXPECT_EQ(DecodeOutput(out.file("X.jpg")).size(), QSize(300, 200));
 }

@@ -11,6 +11,7 @@
 
 #include "../support/qt_print.h"
 #include "../support/temp_dir.h"
+#include "../support/text_fit.h"
 #include "conversion/typed_input.h"
 #include "conversion_fixtures.h"
 #include "support/scripted_dialogs.h"
@@ -88,6 +89,12 @@ TEST_F(SizeWindowTest, OpensInPercentageMode) {
     EXPECT_FALSE(ui->widthPercentEdit->isEnabled());
     EXPECT_TRUE(ui->widthEdit->isEnabled());
     EXPECT_TRUE(ui->heightEdit->isEnabled());
+}
+
+// Every caption of the window is seen whole: the "%" signs stand beside their boxes, not over
+// them.
+TEST_F(SizeWindowTest, CaptionsAreSeenWhole) {
+    EXPECT_EQ(TextsNotSeenWhole(*window), QStringList());
 }
 
 TEST_F(SizeWindowTest, PercentagesClampAndMirrorWhileLocked) {
@@ -216,6 +223,30 @@ TEST_F(SizeWindowTest, PercentageRunAndFailuresReported) {
     EXPECT_EQ(DecodeOutput(out.file("a.jpg")).size(), QSize(1, 1));
     EXPECT_FALSE(QFileInfo::exists(out.file("bad.png")));
     EXPECT_EQ(host.scratchLeftovers(), QStringList());
+}
+
+// Outputs of one run that share a name: a JPEG and a GIF both give base + ".jpg", two BMP
+// files whose extensions differ in letter case both give base + ".bmp"; the earlier of each pair
+// is named as replaced by the later, in the order they were written over. PNG names kept whole
+// do not meet.
+TEST_F(SizeWindowTest, SharedOutputsNameTheReplacedFiles) {
+    WritePicture(TwoBands(40, 20), pictures.file("a.jpg"), "jpg");
+    pictures.write("a.gif", test::RedGif());
+    WritePicture(TwoBands(60, 20), pictures.file("b.BMP"), "bmp");
+    WritePicture(TwoBands(80, 20), pictures.file("b.bmp"), "bmp");
+    WritePicture(TwoBands(40, 40), pictures.file("p.png"), "png");
+    WritePicture(TwoBands(20, 20), pictures.file("p.PNG"), "png");
+    host.chosen = {"b.BMP", "a.jpg", "p.png", "a.gif", "p.PNG", "b.bmp"};
+    ui->widthPercentEdit->setText("50");
+    Run();
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("图片尺寸转换完成！\n\n"
+                                                  "有 2 个文件被后面的同名文件覆盖：\n"
+                                                  "a.jpg 的 a.jpg 被 a.gif 覆盖\n"
+                                                  "b.BMP 的 b.bmp 被 b.bmp 覆盖")});
+    EXPECT_EQ(DecodeOutput(out.file("b.bmp")).size(), QSize(40, 10));
+    EXPECT_EQ(DecodeOutput(out.file("a.jpg")).size(), QSize(1, 1)) << "the GIF's output stays";
+    EXPECT_EQ(DecodeOutput(out.file("p.png")).size(), QSize(20, 20));
+    EXPECT_EQ(DecodeOutput(out.file("p.PNG")).size(), QSize(10, 10));
 }
 
 TEST_F(SizeWindowTest, BrowsedFolderQuestionNamesTheSourcePictures) {

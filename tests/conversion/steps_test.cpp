@@ -5,6 +5,7 @@
 #include "../support/temp_dir.h"
 #include "conversion/format_step.h"
 #include "conversion/output_name.h"
+#include "conversion/replaced_outputs.h"
 #include "conversion/run_report.h"
 #include "conversion/shared_steps.h"
 #include "conversion/size_rule.h"
@@ -88,6 +89,78 @@ TEST(SameIgnoringLetterCaseTest, OnlyAsciiLettersFold) {
             << c.a << " / " << c.b;
         EXPECT_EQ(SameIgnoringLetterCase(QString::fromUtf8(c.b), QString::fromUtf8(c.a)), c.same)
             << c.b << " / " << c.a;
+    }
+}
+
+TEST(ReplacedOutputsTest, WhatALaterFileWroteOverIsNamed) {
+    struct Case {
+        const char* what;
+        QStringList names;    // sources in /in
+        QStringList outputs;  // one per name, full paths
+        QStringList failed;
+        QStringList replaced;  // "name>by>output"
+    } cases[] = {
+        {"all distinct", {"a.jpg", "b.jpg"}, {"/o/a.tif", "/o/b.tif"}, {}, {}},
+        {"two share", {"a.jpg", "a.png"}, {"/o/a.tif", "/o/a.tif"}, {}, {"a.jpg>a.png>a.tif"}},
+        {"three share, each by the next",
+         {"a.jpg", "x.png", "a.bmp", "a.png"},
+         {"/o/a.tif", "/o/x.tif", "/o/a.tif", "/o/a.tif"},
+         {},
+         {"a.jpg>a.bmp>a.tif", "a.bmp>a.png>a.tif"}},
+        {"the last failed", {"a.jpg", "a.png"}, {"/o/a.tif", "/o/a.tif"}, {"a.png"}, {}},
+        {"the middle failed",
+         {"a.jpg", "a.bmp", "a.png"},
+         {"/o/a.tif", "/o/a.tif", "/o/a.tif"},
+         {"a.bmp"},
+         {"a.jpg>a.png>a.tif"}},
+        {"the first failed", {"a.jpg", "a.png"}, {"/o/a.tif", "/o/a.tif"}, {"a.jpg"}, {}},
+        {"letter case differs", {"A.jpg", "a.jpg"}, {"/o/A.tif", "/o/a.tif"}, {}, {}},
+        {"pairs interleaved",
+         {"a.jpg", "b.jpg", "a.png", "b.png"},
+         {"/o/a.tif", "/o/b.tif", "/o/a.tif", "/o/b.tif"},
+         {},
+         {"a.jpg>a.png>a.tif", "b.jpg>b.png>b.tif"}},
+        // In the source folder.
+        {"onto a target not converted yet",
+         {"a.png", "a.jpg"},
+         {"/in/a.jpg", "/in/a.jpg"},
+         {},
+         {"a.jpg>a.png>"}},
+        {"onto a target converted onto itself",
+         {"a.jpg", "a.png"},
+         {"/in/a.jpg", "/in/a.jpg"},
+         {},
+         {"a.jpg>a.png>"}},
+        {"onto a target converted elsewhere",
+         {"b.jpg", "q.png"},
+         {"/in/b.tif", "/in/b.jpg"},
+         {},
+         {}},
+        {"onto a file that is no target", {"q.png"}, {"/in/b.jpg"}, {}, {}},
+        {"onto itself alone", {"a.jpg"}, {"/in/a.jpg"}, {}, {}},
+        {"a failed write spares the target",
+         {"a.png", "a.jpg"},
+         {"/in/a.jpg", "/in/a.jpg"},
+         {"a.png"},
+         {}},
+        {"onto a target, then its picture on",
+         {"x.png", "a.jpg", "y.png"},
+         {"/in/a.jpg", "/in/a.jpg", "/in/a.jpg"},
+         {},
+         {"a.jpg>x.png>", "x.png>y.png>a.jpg"}},
+    };
+    for (const Case& c : cases) {
+        QList<QPair<QString, QString>> paths;
+        for (qsizetype i = 0; i < c.names.size(); ++i) {
+            paths.append({"/in/" + c.names[i], c.outputs[i]});
+        }
+        QList<FileFailure> failures;
+        for (const QString& name : c.failed) failures.append({name, "无法读取图片"});
+        QStringList replaced;
+        for (const ReplacedFile& r : ReplacedOutputs(c.names, paths, failures)) {
+            replaced << r.name + ">" + r.by + ">" + r.output;
+        }
+        EXPECT_EQ(replaced, c.replaced) << c.what;
     }
 }
 

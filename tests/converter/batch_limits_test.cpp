@@ -13,6 +13,7 @@
 
 #include "converter/batch_order.h"
 #include "converter/memory_budget.h"
+#include "converter/shortage.h"
 
 namespace varnel {
 namespace {
@@ -157,6 +158,112 @@ TEST(BatchLimitsTest, JobsRunOnlyWhileTheirEstimatesFitTheBudget) {
     EXPECT_EQ(budget.InFlight(), 0);
     ASSERT_EQ(reported.size(), estimates.size());
     for (std::size_t i = 0; i < reported.size(); ++i) EXPECT_EQ(reported[i], i);
+}
+
+// Jobs 0 and 1 start together (neither ends its first try before the other has begun) and meet what
+// each row gives while the other runs; the four jobs after them convert. A job that failed for a
+// shortage beside another is run once more, alone (nothing runs with it, nothing starts meanwhile),
+// and its second result is the one reported, so the batch gives what one after another gives; a
+// failure that is no shortage, or a batch that cannot tell success, is not run again. What a job
+// ran short of is the thread's shortage inside failed.
+TEST(BatchLimitsTest, AJobShortOfAResourceBesideOthersIsRetriedAlone) {
+    enum class Crowded { RoomShort, MemoryThrown, ThreadThrown, PlainFailure };
+    struct Case {
+        const char* what;
+        Crowded crowded;
+        bool evenAlone;          // the job meets it when alone too
+        bool tellsSuccess;       // settings.succeeded is given
+        int attempts;            // of jobs 0 and 1
+        int result;              // reported for jobs 0 and 1; 0 for their own success (i + 1)
+        const char* failedText;  // the shortage failed saw on the last attempt
+    } cases[] = {
+        {"no room in the temporary folder", Crowded::RoomShort, false, true, 2, 0, ""},
+        {"std::bad_alloc", Crowded::MemoryThrown, false, true, 2, 0, ""},
+        {"a thread refused", Crowded::ThreadThrown, false, true, 2, 0, ""},
+        {"a failure that is no shortage", Crowded::PlainFailure, false, true, 1, -1, ""},
+        {"no room even alone", Crowded::RoomShort, true, true, 2, -1, ""},
+        {"std::bad_alloc even alone", Crowded::MemoryThrown, true, true, 2, -2, "out of memory"},
+        {"a thread refused even alone", Crowded::ThreadThrown, true, true, 2, -2,
+         "cannot start a thread"},
+        {"no way to tell success", Crowded::RoomShort, false, false, 1, -1, ""},
+    };
+    for (const Case& c : cases) {
+        constexpr std::size_t kJobs = 6;
+        std::mutex lock;  // guards the five below
+        int inFlight = 0;
+        int entries = 0;
+        std::vector<int> attempts(kJobs, 0);
+        std::vector<std::string> faults;
+        std::vector<std::string> failedTexts(kJobs);
+        BatchSettings settings;
+        settings.workers = 4;
+        if (c.tellsSuccess) settings.succeeded = [](int result) { return result >= 0; };
+        settings.failed = [&](std::size_t i, const JobError&) {
+            const std::lock_guard<std::mutex> hold(lock);
+            failedTexts[i] = ShortageText(LastShortage());
+            return -2;
+        };
+        std::vector<int> reported;
+        RunBatchInOrder(
+            Order(kJobs), settings,
+            [&](std::size_t i) {
+                int attempt = 0;
+                int entriesAtStart = 0;
+                bool crowded = false;  // another job ran during this one
+                {
+                    const std::lock_guard<std::mutex> hold(lock);
+                    attempt = ++attempts[i];
+                    entriesAtStart = ++entries;
+                    failedTexts[i].clear();  // only the last attempt's counts
+                    crowded = ++inFlight > 1;
+                    if (attempt > 1 && inFlight > 1) {
+                        faults.push_back(std::to_string(i) + " retried beside another job");
+                    }
+                }
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (i < 2 && attempt == 1 && std::chrono::steady_clock::now() < giveUp) {
+                    const std::lock_guard<std::mutex> hold(lock);
+                    if (attempts[1 - i] > 0) break;
+                }
+                {
+                    const std::lock_guard<std::mutex> hold(lock);
+                    crowded = crowded || inFlight > 1 || entries != entriesAtStart;
+                    if (attempt > 1 && entries != entriesAtStart) {
+                        faults.push_back("a job started while " + std::to_string(i) +
+                                         " was retried");
+                    }
+                    --inFlight;
+                }
+                if (i > 1) return static_cast<int>(i);
+                if (!crowded && !c.evenAlone) return static_cast<int>(i) + 1;
+                switch (c.crowded) {
+                    case Crowded::MemoryThrown:
+                        throw std::bad_alloc();
+                    case Crowded::ThreadThrown:
+                        throw std::system_error(
+                            std::make_error_code(std::errc::resource_unavailable_try_again));
+                    case Crowded::PlainFailure:
+                        return -1;
+                    case Crowded::RoomShort:
+                        break;
+                }
+                RecordShortage(Shortage::TemporarySpace);
+                return -1;
+            },
+            [&](std::size_t, int result) { reported.push_back(result); });
+        EXPECT_EQ(faults, std::vector<std::string>{}) << c.what;
+        ASSERT_EQ(reported.size(), kJobs) << c.what;
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(attempts[i], c.attempts) << c.what << ", job " << i;
+            EXPECT_EQ(reported[i], c.result == 0 ? static_cast<int>(i) + 1 : c.result)
+                << c.what << ", job " << i;
+            EXPECT_EQ(failedTexts[i], c.failedText) << c.what << ", job " << i;
+        }
+        for (std::size_t i = 2; i < kJobs; ++i) {
+            EXPECT_EQ(attempts[i], 1) << c.what << ", job " << i;
+            EXPECT_EQ(reported[i], static_cast<int>(i)) << c.what << ", job " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -524,6 +525,31 @@ TEST(CliRunTest, FolderTreesAndNameTemplates) {
     }
 }
 
+// A TIFF whose strip fails part-way converts as a damaged source, as a cut JPEG does; a FIFO is
+// refused at once, never opened (reading it would wait for a writer), by the run and the dry run.
+TEST(CliRunTest, DamagedTiffIsToldAndAFifoRefusedAtOnce) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "in");
+    test::WriteTiffWithBadStrip(dir / "in/bad.tif", 9, 20);
+    const Ran bad = Convert(dir.path(), "png in/bad.tif bad.png");
+    EXPECT_EQ(bad.status, kExitDamaged);
+    EXPECT_EQ(bad.out.rfind("in/bad.tif -> bad.png: converted, source damaged: ", 0), 0u)
+        << bad.out;
+    EXPECT_TRUE(test::Exists(dir / "bad.png"));
+
+    ASSERT_EQ(::mkfifo((dir / "in/pipe.png").c_str(), 0644), 0);
+    for (const char* args : {"png in/pipe.png out.png", "png in/pipe.png out.png --dry-run",
+                             "png -o . in/pipe.png in/bad.tif -j 2"}) {
+        SCOPED_TRACE(args);
+        // Were the FIFO opened for reading, the run would wait here until timeout ends it.
+        const Ran ran = RunShell(dir.path(), "timeout 20 \"$V\" "s + args);
+        EXPECT_NE(ran.status, 124) << "waited on the FIFO";
+        EXPECT_NE(ran.out.find("in/pipe.png -> "), std::string::npos) << ran.out;
+        EXPECT_FALSE(test::Exists(dir / "out.png"));
+        EXPECT_FALSE(test::Exists(dir / "pipe.png"));
+    }
+}
+
 TEST(CliRunTest, ProgressIsShownOnATerminalOnly) {
     if (std::system("command -v script >/dev/null") != 0) {
         GTEST_SKIP() << "script (util-linux) is not installed: no terminal to run on";
@@ -539,49 +565,47 @@ TEST(CliRunTest, ProgressIsShownOnATerminalOnly) {
     EXPECT_NE(ran.out.find("3 converted, 0 skipped, 0 failed"), std::string::npos) << ran.out;
 }
 
-// Serves a fifo: every opener for reading gets bytes, until stopped.
-class FifoServer {
+// Holds a write lease on a regular file: every other open of it waits until the lease is given
+// up (as a file server's lock holds its clients), or the kernel's lease-break time has passed.
+class LeaseHolder {
   public:
-    FifoServer(std::string path, test::Bytes bytes)
-        : path_(std::move(path)), bytes_(std::move(bytes)), thread_([this] { Serve(); }) {}
-    ~FifoServer() {
-        stop_ = true;
-        // A reader that comes and goes lets a waiting open for writing return.
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
-        thread_.join();
-        if (fd >= 0) ::close(fd);
+    explicit LeaseHolder(const std::string& path)
+        : savedIo_(std::signal(SIGIO, SIG_IGN)), fd_(::open(path.c_str(), O_RDWR)) {}
+    ~LeaseHolder() {
+        Release();
+        std::signal(SIGIO, savedIo_);
+    }
+    LeaseHolder(const LeaseHolder&) = delete;
+    LeaseHolder& operator=(const LeaseHolder&) = delete;
+
+    bool Take() { return fd_ >= 0 && ::fcntl(fd_, F_SETLEASE, F_WRLCK) == 0; }
+    void Release() {
+        if (fd_ < 0) return;
+        ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+        ::close(fd_);
+        fd_ = -1;
     }
 
   private:
-    void Serve() {
-        while (!stop_) {
-            const int fd = ::open(path_.c_str(), O_WRONLY);
-            if (fd < 0) return;
-            if (!stop_ && ::write(fd, bytes_.data(), bytes_.size()) < 0) {
-                // the reader left early
-            }
-            ::close(fd);
-        }
-    }
-    std::string path_;
-    test::Bytes bytes_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    void (*savedIo_)(int);  // a lease break is told by SIGIO, which would end this process
+    int fd_;
 };
 
 // Ctrl-C while a file is being read: that file is finished, no later one is started, every
 // output on disk is whole, and the summary is printed before the exit with 130. The source after
-// the first is a fifo nobody writes to until the signal has been sent, so the run cannot get past
-// it before.
+// the first is held under a lease until the signal has been sent, so the run cannot get past it
+// before.
 TEST(CliRunTest, CtrlCFinishesTheFilesInFlightAndStartsNoOther) {
     test::TempDir dir;
     Populate(dir);
-    ASSERT_EQ(::mkfifo((dir / "in/fifo.bmp").c_str(), 0600), 0);
+    test::WriteBytes(dir / "in/held.bmp", Bmp(16, 16));
+    LeaseHolder lease(dir / "in/held.bmp");
+    if (!lease.Take()) GTEST_SKIP() << "the file system of " << dir.path() << " takes no leases";
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     const std::string command = "cd '" + dir.path() +
                                 "' && exec '" VARNEL_CONVERT
-                                "' png -j 1 -o out in/p0.bmp in/fifo.bmp in/p1.bmp in/p2.bmp "
+                                "' png -j 1 -o out in/p0.bmp in/held.bmp in/p1.bmp in/p2.bmp "
                                 "in/p3.bmp 2>err.log";
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -602,23 +626,175 @@ TEST(CliRunTest, CtrlCFinishesTheFilesInFlightAndStartsNoOther) {
     int status = 0;
     {
         const auto savedPipe = std::signal(SIGPIPE, SIG_IGN);
-        FifoServer server(dir / "in/fifo.bmp", Bmp(16, 16));
+        lease.Release();
         while (std::fgets(line, sizeof line, lines.get()) != nullptr) rest += line;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         std::signal(SIGPIPE, savedPipe);
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), kExitInterrupted);
-    // The fifo's file was either in flight (it has a line) or not yet started.
-    EXPECT_TRUE(rest.empty() || rest.rfind("in/fifo.bmp -> out/fifo.png: ", 0) == 0) << rest;
+    // The held file was either in flight (it has a line) or not yet started.
+    EXPECT_TRUE(rest.empty() || rest.rfind("in/held.bmp -> out/held.png: ", 0) == 0) << rest;
     EXPECT_EQ(rest.find("p1.bmp"), std::string::npos) << rest;
     const std::string err = ReadText(dir / "err.log");
     EXPECT_NE(err.find(" not started (interrupted), "), std::string::npos) << err;
     for (const std::string& name : dir.Entries()) EXPECT_EQ(name.find(".tmp"), std::string::npos);
     for (const auto& [name, bytes] : test::Tree(dir / "out")) {
-        EXPECT_TRUE(name == "p0.png" || name == "fifo.png") << name;
+        EXPECT_TRUE(name == "p0.png" || name == "held.png") << name;
         RasterImage image;
         EXPECT_EQ(DecodeImageFile(dir / ("out/" + name), image), ConvertOk) << name;
+    }
+}
+
+// pics/ with photo1.jpg and photo1.png (two different pictures) and p1.bmp.
+void PopulateTwins(const test::TempDir& dir) {
+    std::filesystem::create_directories(dir / "pics");
+    std::filesystem::create_directories(dir / "out");
+    test::WriteBytes(dir / "pics/p1.bmp", Bmp(24, 16));
+    test::WriteBytes(dir / "photo.bmp", Bmp(40, 30));
+    ASSERT_EQ(ConvertToJpeg(dir / "photo.bmp", dir / "pics/photo1.jpg", false, 90, true, 0),
+              ConvertOk);
+    std::filesystem::remove(dir / "photo.bmp");
+    test::PngFixture png;
+    png.width = 20;
+    png.height = 10;
+    png.samples = test::PatternRgb(20, 10);
+    std::reverse(png.samples.begin(), png.samples.end());
+    test::WriteBytes(dir / "pics/photo1.png", test::EncodePng(png));
+}
+
+// An output that is another source of the run is refused before anything is written, naming that
+// source, with --overwrite-within-run and several workers too; the source converted in place is
+// converted. A source given again (another spelling, twice in a list, through the shards) is
+// converted once and fails nothing.
+TEST(CliRunTest, ARunNeverWritesOverItsOwnSources) {
+    test::TempDir dir;
+    PopulateTwins(dir);
+    const test::Bytes jpeg = test::ReadBytes(dir / "pics/photo1.jpg");
+    const test::Bytes pngInPlace = ConvertedAlone(dir, "png", "pics/photo1.png");
+    const std::string refused =
+        "p1.bmp -> ./p1.png: converted\n"
+        "photo1.jpg -> ./photo1.png: not converted, output is the source photo1.png\n"
+        "photo1.png -> ./photo1.png: converted\n";
+    struct Case {
+        const char* shell;
+        int status;
+        std::string out;
+    } cases[] = {
+        {"\"$V\" png -o . *", kExitSomeFailed, refused},
+        {"\"$V\" png -o . * --overwrite-within-run", kExitSomeFailed, refused},
+        {"\"$V\" png -o . -j 3 *", kExitSomeFailed, refused},
+        {"\"$V\" png -o . photo1.png photo1.jpg", kExitSomeFailed,
+         "photo1.png -> ./photo1.png: converted\n"
+         "photo1.jpg -> ./photo1.png: not converted, output is the source photo1.png\n"},
+        {"\"$V\" png -o . --dry-run *", kExitSomeFailed,
+         "p1.bmp -> ./p1.png: would convert\n"
+         "photo1.jpg -> ./photo1.png: would fail, output is the source photo1.png\n"
+         "photo1.png -> ./photo1.png: would replace\n"},
+        {"\"$V\" png -o ../out p1.bmp ./p1.bmp ../pics/p1.bmp -j 2", kExitAllDone,
+         "p1.bmp -> ../out/p1.png: converted\n"},
+        {"printf 'p1.bmp\\n./p1.bmp\\np1.bmp\\n' | \"$V\" png -o ../out --files-from -",
+         kExitAllDone, "p1.bmp -> ../out/p1.png: converted\n"},
+        {"printf 'p1.bmp\\n./p1.bmp\\nphoto1.png\\n' >../list && "
+         "\"$V\" png -o ../out --files-from ../list --shard 0/2 && "
+         "\"$V\" png -o ../out --files-from ../list --shard 1/2",
+         kExitAllDone,
+         "./p1.bmp -> ../out/p1.png: converted\nphoto1.png -> ../out/photo1.png: converted\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "pics");
+        std::filesystem::remove_all(dir / "out");
+        PopulateTwins(dir);
+        const bool dryRun = std::string(c.shell).find("--dry-run") != std::string::npos;
+        const test::Bytes png = test::ReadBytes(dir / "pics/photo1.png");
+        const Ran ran = RunShell(dir / "pics", c.shell);
+        EXPECT_EQ(ran.status, c.status) << c.shell << "\n" << ran.err;
+        EXPECT_EQ(ran.out, c.out) << c.shell;
+        EXPECT_EQ(test::ReadBytes(dir / "pics/photo1.jpg"), jpeg) << c.shell;
+        const bool inPlace = !dryRun &&
+                             c.out.find("./photo1.png: converted") != std::string::npos &&
+                             c.out.find("../out/photo1.png") == std::string::npos;
+        EXPECT_EQ(test::ReadBytes(dir / "pics/photo1.png"), inPlace ? pngInPlace : png) << c.shell;
+    }
+}
+
+// A list holding a name that cannot be a path (a NUL where names end with line ends, an empty
+// name) is not understood: exit status 2, nothing written, nothing converted.
+TEST(CliRunTest, AListWithANameThatCannotBeAPathTouchesNothing) {
+    test::TempDir dir;
+    PopulateTwins(dir);
+    struct Case {
+        std::string list;
+        const char* options;
+        const char* reason;
+    } cases[] = {
+        {"photo1.jpg\0.png\n"s, "", "name 1 holds a NUL byte"},
+        {"p1.bmp\nphoto1.jpg\0.png"s, "", "name 2 holds a NUL byte"},
+        {"p1.bmp\n\nphoto1.jpg\n"s, "", "name 2 is empty"},
+        {"p1.bmp\0\0"s, " -0", "name 2 is empty"},
+    };
+    const auto tree = test::Tree(dir.path());
+    for (const Case& c : cases) {
+        test::WriteBytes(dir / "list", test::Bytes(c.list.begin(), c.list.end()));
+        const auto before = test::Tree(dir.path());
+        const Ran ran =
+            RunShell(dir / "pics", "\"$V\" png -o . --files-from ../list" + std::string(c.options));
+        const std::string what = ::testing::PrintToString(c.list);
+        EXPECT_EQ(ran.status, kExitUsage) << what << "\n" << ran.out << ran.err;
+        EXPECT_EQ(ran.out, "") << what;
+        EXPECT_EQ(ran.err, "varnel-convert: the list of files '../list' is not understood: " +
+                               std::string(c.reason) +
+                               (std::string(c.reason).find("NUL") != std::string::npos
+                                    ? " (-0 lists end names with NUL)\n"
+                                    : "\n"))
+            << what;
+        EXPECT_TRUE(test::Tree(dir.path()) == before) << what;
+        std::filesystem::remove(dir / "list");
+    }
+    EXPECT_TRUE(test::Tree(dir.path()) == tree);
+}
+
+// With a temporary folder of 8 MiB, where one picture's pixels fit and three do not, three
+// workers give the lines, outputs and exit status of one: no file fails for want of the room the
+// others hold, and a picture too large for the folder even alone is told as that.
+TEST(CliRunTest, AShortTemporaryFolderFailsNoFileThatOneAtATimeConverts) {
+    test::TempDir dir;
+    const std::string small = dir / "small";
+    std::filesystem::create_directory(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=8m") != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root and mount permission)";
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount(path.c_str()); }
+    } unmount{small};
+    std::filesystem::create_directories(dir / "in");
+    for (int i = 0; i < 6; ++i) {
+        test::WriteBytes(dir / ("in/p" + std::to_string(i) + ".bmp"), Bmp(1200 + i, 900));
+    }
+    test::WriteBytes(dir / "in/huge.bmp", Bmp(2000, 1500));
+    std::map<std::string, test::Bytes> alone;
+    std::string aloneOut;
+    for (const char* workers : {"1", "3"}) {
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directories(dir / "out");
+        const Ran ran = RunShell(
+            dir.path(), "TMPDIR='" + small + "' \"$V\" png -o out -j " + workers + " in/*.bmp");
+        // A full temporary folder is a shortage a later try (with more room) may mend.
+        EXPECT_EQ(ran.status, kExitTryAgain) << workers << "\n" << ran.err;
+        EXPECT_NE(ran.out.find("in/huge.bmp -> out/huge.png: the temporary folder " + small +
+                               " is full\n"),
+                  std::string::npos)
+            << ran.out;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small), {}), 0);
+        if (aloneOut.empty()) {
+            aloneOut = ran.out;
+            alone = test::Tree(dir / "out");
+            EXPECT_EQ(alone.size(), 6u);
+        } else {
+            EXPECT_EQ(ran.out, aloneOut);
+            EXPECT_TRUE(test::Tree(dir / "out") == alone);
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "converter/cli/job_plan.h"
@@ -126,13 +128,13 @@ TEST(CliTest, ShardsTakeEveryNthOfTheSortedList) {
 
 // A later source that would write the output of an earlier one is refused, naming the earlier,
 // unless the run allows it; in a shard, the earlier one counts even when another shard has it.
+// A source given again for the same output is one job.
 TEST(CliTest, TwoSourcesForOneOutputAreCaughtBeforeTheRun) {
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> sameOutputAs;
     } cases[] = {
-        {{"x/a.png", "a.bmp", "b.png", "a.png", "a.bmp"},
-         {"", "x/a.png", "", "x/a.png", "x/a.png"}},
+        {{"x/a.png", "a.bmp", "b.png", "a.png", "a.bmp"}, {"", "x/a.png", "", "x/a.png"}},
         {{"x/a.png", "a.bmp", "--overwrite-within-run"}, {"", ""}},
         {{"a.png", "b.png", "a.bmp", "--shard", "1/2"}, {"a.bmp"}},
         {{"a.png", "b.png", "a.bmp", "--shard", "0/2"}, {"", ""}},
@@ -149,19 +151,102 @@ TEST(CliTest, TwoSourcesForOneOutputAreCaughtBeforeTheRun) {
     }
 }
 
+// An output that is another source of the run is refused before anything is written, naming
+// that source, whatever the order, --overwrite-within-run or the shard; a source converted onto
+// its own path is not. A source given again for the same output (another spelling, a link to the
+// same file, twice) is one job, and every shard sees the list without repeats.
+TEST(CliTest, ARunNeverWritesOverItsOwnSourcesAndTakesRepeatsOnce) {
+    test::TempDir dir;
+    const std::string d = dir.path();
+    for (const char* name : {"photo1.jpg", "photo1.png", "a.jpg", "b.jpg", "c.jpg", "sub/a.jpg"}) {
+        std::filesystem::create_directories(std::filesystem::path(dir / name).parent_path());
+        test::WriteBytes(dir / name, {static_cast<std::uint8_t>(name[0])});
+    }
+    std::filesystem::create_directories(dir / "links");
+    ASSERT_EQ(::symlink((d + "/a.jpg").c_str(), (dir / "links/a.jpg").c_str()), 0);
+    ASSERT_EQ(::symlink((d + "/photo1.png").c_str(), (dir / "links/photo1.png").c_str()), 0);
+    ASSERT_EQ(::link((d + "/b.jpg").c_str(), (dir / "sub/b.jpg").c_str()), 0);
+    struct Case {
+        std::vector<std::string> args;  // after "png"; "D" stands for the folder
+        // Each job: source, the source its output would replace, the source writing it before.
+        std::vector<std::vector<std::string>> jobs;
+    } cases[] = {
+        {{"-o", "D", "D/photo1.jpg", "D/photo1.png"},
+         {{"D/photo1.jpg", "D/photo1.png", ""}, {"D/photo1.png", "", ""}}},
+        {{"-o", "D", "D/photo1.png", "D/photo1.jpg"},
+         {{"D/photo1.png", "", ""}, {"D/photo1.jpg", "D/photo1.png", ""}}},
+        {{"-o", "D", "D/photo1.jpg", "D/photo1.png", "--overwrite-within-run"},
+         {{"D/photo1.jpg", "D/photo1.png", ""}, {"D/photo1.png", "", ""}}},
+        {{"-o", "D", "D/photo1.jpg", "D/photo1.png", "--shard", "0/2"},
+         {{"D/photo1.jpg", "D/photo1.png", ""}}},
+        {{"-o", "D", "D/photo1.jpg", "D/photo1.png", "--shard", "1/2"}, {{"D/photo1.png", "", ""}}},
+        // links/photo1.png is photo1.png under another name.
+        {{"-o", "D/links", "D/photo1.jpg", "D/photo1.png"},
+         {{"D/photo1.jpg", "D/photo1.png", ""}, {"D/photo1.png", "", ""}}},
+        {{"D/a.jpg", "D/a.jpg"}, {{"D/a.jpg", "", ""}}},
+        {{"D/a.jpg", "D/links/a.jpg"}, {{"D/a.jpg", "", ""}}},
+        {{"-o", "D/out", "D/a.jpg", "D/./a.jpg", "D/links/a.jpg", "D/a.jpg"},
+         {{"D/a.jpg", "", ""}}},
+        {{"-o", "D/out", "D/b.jpg", "D/sub/b.jpg"}, {{"D/b.jpg", "", ""}}},
+        {{"-o", "D/out", "D/a.jpg", "D/sub/a.jpg"},
+         {{"D/a.jpg", "", ""}, {"D/sub/a.jpg", "", "D/a.jpg"}}},
+        {{"-o", "D/out", "D/a.jpg", "D/sub/a.jpg", "--overwrite-within-run"},
+         {{"D/a.jpg", "", ""}, {"D/sub/a.jpg", "", ""}}},
+        // Sorted, "D/./a.jpg" comes first and stands for D/a.jpg in every shard.
+        {{"-o", "D/out", "D/c.jpg", "D/a.jpg", "D/b.jpg", "D/./a.jpg", "--shard", "0/2"},
+         {{"D/./a.jpg", "", ""}, {"D/c.jpg", "", ""}}},
+        {{"-o", "D/out", "D/c.jpg", "D/a.jpg", "D/b.jpg", "D/./a.jpg", "--shard", "1/2"},
+         {{"D/b.jpg", "", ""}}},
+    };
+    const auto withFolder = [&](std::string text) {
+        if (text.rfind("D", 0) == 0) text.replace(0, 1, d);
+        return text;
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"png"};
+        for (const std::string& arg : c.args) args.push_back(withFolder(arg));
+        CliOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseCliOptions(args, options, error)) << error;
+        std::vector<std::vector<std::string>> jobs;
+        for (const CliJob& job : PlanCliJobs(options)) {
+            jobs.push_back({job.source, job.overwrites, job.sameOutputAs});
+        }
+        std::vector<std::vector<std::string>> expected = c.jobs;
+        for (auto& job : expected) {
+            for (std::string& text : job) text = withFolder(text);
+        }
+        EXPECT_EQ(jobs, expected) << ::testing::PrintToString(c.args);
+    }
+}
+
+// Names are taken exactly as listed; a list holding a name that cannot be a path (empty, or with
+// a NUL byte where names end with line ends) is refused whole, naming the name's place.
 TEST(CliTest, ListsGiveOneNamePerLineOrPerNul) {
     using namespace std::string_literals;
     struct Case {
         std::string bytes;
         bool nul;
-        std::vector<std::string> names;
+        std::vector<std::string> names;  // none when refused
+        const char* refusal;             // nullptr when read
     } cases[] = {
-        {"a.png\nb c.bmp\n", false, {"a.png", "b c.bmp"}},
-        {"a\n\n\nb", false, {"a", "b"}},
-        {"a\r\n", false, {"a\r"}},
-        {"", false, {}},
-        {"line\nend\0b\0\0"s, true, {"line\nend", "b"}},
-        {"a\0b"s, true, {"a", "b"}},
+        {"a.png\nb c.bmp\n", false, {"a.png", "b c.bmp"}, nullptr},
+        {"a\n\n\nb", false, {}, "name 2 is empty"},
+        {"a\r\n", false, {"a"}, nullptr},
+        {"one.png\r\ntwo\r.png\r\nthree.png\r",
+         false,
+         {"one.png", "two\r.png", "three.png"},
+         nullptr},
+        {"a\r\0b\0"s, true, {"a\r", "b"}, nullptr},
+        {"", false, {}, nullptr},
+        {"line\nend\0b\0\0"s, true, {}, "name 3 is empty"},
+        {"line\nend\0b\0"s, true, {"line\nend", "b"}, nullptr},
+        {"a\0b"s, true, {"a", "b"}, nullptr},
+        {"\n"s, false, {}, "name 1 is empty"},
+        {"\0"s, true, {}, "name 1 is empty"},
+        {"a.jpg\nb.jpg\0.png\n"s, false, {}, "name 2 holds a NUL byte"},
+        {"a.jpg\0"s, false, {}, "name 1 holds a NUL byte"},
+        {"a\nb\n\0"s, false, {}, "name 3 holds a NUL byte"},
     };
     for (const Case& c : cases) {
         std::string bytes = c.bytes;
@@ -170,8 +255,12 @@ TEST(CliTest, ListsGiveOneNamePerLineOrPerNul) {
         ASSERT_TRUE(file);
         std::vector<std::string> names;
         std::string error;
-        EXPECT_TRUE(ReadNameList(file.get(), c.nul, names, error)) << error;
+        EXPECT_EQ(ReadNameList(file.get(), c.nul, names, error), c.refusal == nullptr) << error;
         EXPECT_EQ(names, c.names) << ::testing::PrintToString(c.bytes);
+        if (c.refusal != nullptr) {
+            EXPECT_NE(error.find(c.refusal), std::string::npos)
+                << ::testing::PrintToString(c.bytes) << ": " << error;
+        }
     }
     test::TempDir dir;
     test::WriteBytes(dir / "list", {'a', '\n'});
@@ -179,10 +268,16 @@ TEST(CliTest, ListsGiveOneNamePerLineOrPerNul) {
     std::string error;
     EXPECT_TRUE(LoadNameList(dir / "list", false, names, error));
     EXPECT_EQ(names, (std::vector<std::string>{"first", "a"}));
-    for (const std::string& bad : {dir / "missing", dir.path()}) {
+    const std::string withNul = "b\0.png\n"s;
+    test::WriteBytes(dir / "nul", test::Bytes(withNul.begin(), withNul.end()));
+    for (const std::string& bad : {dir / "missing", dir.path(), dir / "nul"}) {
         EXPECT_FALSE(LoadNameList(bad, false, names, error)) << bad;
         EXPECT_NE(error.find("'" + bad + "'"), std::string::npos) << error;
     }
+    EXPECT_EQ(error, "the list of files '" + dir / "nul" +
+                         "' is not understood: name 1 holds a NUL byte (-0 lists end names with "
+                         "NUL)");
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "a"}));
 }
 
 TEST(CliTest, NameTemplatesExpand) {

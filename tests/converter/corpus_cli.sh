@@ -4,7 +4,9 @@
 # (exit 1), "any" must merely not crash. The manifest tells what the windows' six readers do; a
 # file of a format varnel-convert's wider set reads further ($wider, the manifest's format column:
 # WebP, HEIF, AVIF and GIF files, BMP files of other depths, CMYK JPEG files) that the manifest
-# rejects may convert or be refused, whichever its content earns.
+# rejects may convert or be refused, whichever its content earns; a 16-bit PNG (the manifest's reason
+# names "bitdepth=16"), which the windows refuse, must convert, unless it is one of the broken
+# files under bad/, which may go either way.
 # Usage: corpus_cli.sh VARNEL_CONVERT CORPUS_DIR. Exits 77 (skipped) when the corpus is absent,
 # or fails where CI is set (there the corpus must be present). VARNEL_SHARED_DIR in the
 # environment names another shared folder.
@@ -27,10 +29,16 @@ trap 'rm -rf "$out"' EXIT
 wider="webp heif avif gif bmp jpeg"
 files=0
 bad=0
-while read -r expected format path; do
+while read -r expected format deep path; do
     case " $wider " in
         *" $format "*) [ "$expected" = reject ] && expected=any ;;
     esac
+    if [ "$format:$deep:$expected" = png:16:reject ]; then
+        case "$path" in
+            bad/*) expected=any ;;
+            *) expected=decode ;;
+        esac
+    fi
     files=$((files + 1))
     "$convert" bmp "$corpus/$path" "$out/target.bmp" >/dev/null 2>&1
     rc=$?
@@ -39,7 +47,7 @@ while read -r expected format path; do
         *) echo "MISMATCH $path: expected $expected, exit $rc"; bad=$((bad + 1)) ;;
     esac
 done <<LIST
-$(awk -F '\t' 'NR > 1 { print $7 " " $3 " " $1 }' "$corpus/MANIFEST.tsv")
+$(awk -F '\t' 'NR > 1 { print $7 " " $3 " " ($8 ~ /bitdepth=16/ ? 16 : 8) " " $1 }' "$corpus/MANIFEST.tsv")
 LIST
 echo "varnel-convert over the corpus: $files files, $bad mismatches"
 [ "$bad" -eq 0 ]

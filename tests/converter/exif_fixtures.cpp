@@ -136,4 +136,56 @@ ExifToolValues RunExifTool(const std::string& path, const std::vector<std::strin
     return result;
 }
 
+namespace {
+
+// The word in single quotes for the shell.
+std::string Quoted(const std::string& word) {
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+bool ExifToolWrite(const std::string& path, const std::vector<std::string>& arguments) {
+    std::string command = "exiftool -q -q -overwrite_original";
+    for (const std::string& argument : arguments) command += " " + Quoted(argument);
+    command += " " + Quoted(path) + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+std::map<std::string, std::vector<std::string>> ExifToolTags(
+    const std::vector<std::string>& paths) {
+    std::map<std::string, std::vector<std::string>> tags;
+    std::string command = "exiftool -a -G1 -s -n";
+    for (const std::string& path : paths) command += " " + Quoted(path);
+    command += " 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return tags;
+    // One file alone has no "======== path" line before its tags.
+    std::string current = paths.size() == 1 ? paths[0] : std::string();
+    std::string text;
+    char chunk[4096];
+    while (std::fgets(chunk, sizeof chunk, pipe.get()) != nullptr) {
+        text += chunk;
+        if (text.empty() || text.back() != '\n') continue;  // a long line goes on
+        text.pop_back();
+        if (text.rfind("======== ", 0) == 0) {
+            current = text.substr(9);
+        } else if (text.size() > 2 && text[0] == '[') {
+            const std::size_t close = text.find(']');
+            const std::size_t colon = text.find(" : ", close);
+            if (close != std::string::npos && colon != std::string::npos) {
+                std::string name = text.substr(close + 1, colon - close - 1);
+                name.erase(0, name.find_first_not_of(' '));
+                name.erase(name.find_last_not_of(' ') + 1);
+                tags[current].push_back(text.substr(1, close - 1) + ":" + name + "=" +
+                                        text.substr(colon + 3));
+            }
+        }
+        text.clear();
+    }
+    return tags;
+}
+
 }  // namespace varnel::test

@@ -2,6 +2,7 @@
 // varnel-convert keeps.
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,5 +32,13 @@ struct ExifToolValues {
 };
 ExifToolValues RunExifTool(const std::string& path, const std::vector<std::string>& tags);
 bool HaveExifTool();
+
+// Writes tags into the file in place with exiftool; each argument is passed as one word
+// ("-Model=Camera", "-ICC_Profile<=profile.icc"). False when exiftool fails.
+bool ExifToolWrite(const std::string& path, const std::vector<std::string>& arguments);
+
+// Every tag exiftool finds in each file ("exiftool -a -G1 -s -n"), as "Group:Tag=value" lines in
+// its order; one exiftool run for all the files. Files it cannot read have no lines.
+std::map<std::string, std::vector<std::string>> ExifToolTags(const std::vector<std::string>& paths);
 
 }  // namespace varnel::test

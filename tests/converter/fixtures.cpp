@@ -1,14 +1,17 @@
 #include "fixtures.h"
 
+#include <tiffio.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
 namespace varnel::test {
@@ -144,8 +147,12 @@ void PutRow(Bytes& raw, const PngFixture& layout, int y, int x0, int dx) {
     int bitPos = 0;
     for (int x = x0; x < layout.width; x += dx) {
         for (int s = 0; s < spp; ++s) {
-            const std::uint8_t v =
-                layout.samples[(static_cast<std::size_t>(y) * layout.width + x) * spp + s];
+            const std::size_t at = (static_cast<std::size_t>(y) * layout.width + x) * spp + s;
+            const std::uint8_t v = layout.samples[at];
+            if (layout.bitDepth == 16 && !layout.lowBytes.empty()) {
+                raw.insert(raw.end(), {v, layout.lowBytes[at]});
+                continue;
+            }
             if (layout.bitDepth >= 8) {
                 raw.insert(raw.end(), static_cast<std::size_t>(layout.bitDepth / 8), v);
                 continue;
@@ -170,11 +177,11 @@ Bytes EncodePng(const PngFixture& layout) {
     PutChunk(png, "IHDR", ihdr);
     // tRNS belongs after the palette; every other extra chunk goes before it.
     for (const auto& [type, data] : layout.chunks) {
-        if (type != "tRNS") PutChunk(png, type, data);
+        if (type != "tRNS" || layout.transparencyFirst) PutChunk(png, type, data);
     }
     if (!layout.palette.empty()) PutChunk(png, "PLTE", layout.palette);
     for (const auto& [type, data] : layout.chunks) {
-        if (type == "tRNS") PutChunk(png, type, data);
+        if (type == "tRNS" && !layout.transparencyFirst) PutChunk(png, type, data);
     }
     Bytes raw;
     if (!layout.interlaced) {
@@ -314,6 +321,72 @@ std::map<std::string, Bytes> Tree(const std::string& folder) {
         }
     }
     return files;
+}
+
+namespace {
+
+long long StatusBytes(const char* field) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> status(std::fopen("/proc/self/status", "r"),
+                                                           &std::fclose);
+    char line[256];
+    const std::size_t length = std::strlen(field);
+    while (status && std::fgets(line, sizeof line, status.get()) != nullptr) {
+        long long kib = 0;
+        if (std::strncmp(line, field, length) == 0 &&
+            std::sscanf(line + length, ": %lld kB", &kib) == 1) {
+            return kib * 1024;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+long long ResetPeakMemory() {
+    std::FILE* reset = std::fopen("/proc/self/clear_refs", "w");
+    if (reset == nullptr) return -1;
+    const bool written = std::fputs("5", reset) >= 0;
+    if (std::fclose(reset) != 0 || !written) return -1;
+    return StatusBytes("VmRSS");
+}
+
+long long PeakMemory() {
+    return StatusBytes("VmHWM");
+}
+
+void WriteTiffWithBadStrip(const std::string& path, int width, int height) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (tif == nullptr) return;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4);
+    const Bytes rgb = PatternRgb(width, height);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    for (int y = 0; y < height; ++y) {
+        Bytes row(rgb.begin() + y * rowBytes, rgb.begin() + (y + 1) * rowBytes);
+        TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
+    }
+    TIFFClose(tif);
+    tif = TIFFOpen(path.c_str(), "r");
+    if (tif == nullptr) return;
+    std::uint64_t* offsets = nullptr;
+    std::uint64_t* counts = nullptr;
+    const bool found = TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) &&
+                       TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) &&
+                       TIFFNumberOfStrips(tif) > 2;
+    const std::uint64_t at = found ? offsets[2] : 0;
+    const std::uint64_t size = found ? counts[2] : 0;
+    TIFFClose(tif);
+    Bytes file = ReadBytes(path);
+    if (size == 0 || at + size > file.size()) return;
+    std::fill(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + size),
+              0xFF);
+    WriteBytes(path, file);
 }
 
 }  // namespace varnel::test

@@ -53,16 +53,18 @@ Bytes Pixels(const RasterImage& image);
 RasterImage MakeImage(int width, int height, int bitsPerPixel, const Bytes& pixels,
                       const std::vector<PaletteEntry>& palette = {});
 
-// PNG built chunk by chunk. samples: one byte per sample (doubled at 16 bits), rows top-down
-// (packed here for bit depths below 8); chunks: extra chunks (type, data) placed after IHDR
-// (tRNS after PLTE).
+// PNG built chunk by chunk. samples: one byte per sample (doubled at 16 bits unless lowBytes gives
+// the low bytes), rows top-down (packed here for bit depths below 8); chunks: extra chunks (type,
+// data) placed after IHDR (tRNS after PLTE, or before it when transparencyFirst).
 struct PngFixture {
     int width = 1;
     int height = 1;
     int bitDepth = 8;
     int colourType = 2;
     bool interlaced = false;
+    bool transparencyFirst = false;
     Bytes samples;
+    Bytes lowBytes;
     Bytes palette;  // red, green, blue triples for colour type 3
     std::vector<std::pair<std::string, Bytes>> chunks;
 };
@@ -90,5 +92,16 @@ Bytes EncodePcx(int width, int height, int bitsPerPixel, const Bytes& pixels,
 
 // Photo CD image pack of 1 MiB whose Base image has constant luma y and chroma c1, c2.
 Bytes EncodePhotoCd(std::uint8_t y, std::uint8_t c1, std::uint8_t c2, bool signature = true);
+
+// The memory this process takes at its peak: ResetPeakMemory forgets the peak so far (writing 5
+// to /proc/self/clear_refs, false when the system does not allow it) and returns the resident
+// bytes now; PeakMemory gives the peak resident bytes since (VmHWM). For tests run in a fresh
+// process (death tests of the threadsafe style), whose peak is their own.
+long long ResetPeakMemory();
+long long PeakMemory();
+
+// Writes an 8-bit RGB TIFF of PatternRgb at path with libtiff, in LZW strips of 4 rows, whose
+// third strip's data is overwritten with bytes LZW cannot decode: the picture reads in part.
+void WriteTiffWithBadStrip(const std::string& path, int width, int height);
 
 }  // namespace varnel::test

@@ -187,16 +187,20 @@ test::Bytes FoundBox(const test::Bytes& file, const char* type) {
     return {};
 }
 
-// A HEIC whose primary picture is a grid of one row of two tiles, both the coded picture of
-// `tile` (a one-picture HEIC of tileSide x tileSide without tags, as libheif writes it), on a
-// canvas of the given size. The grid's description lies in the idat box or in the mdat box.
-test::Bytes HeifGridOfTwo(const test::Bytes& tile, int tileSide, std::uint16_t canvasWidth,
-                          std::uint16_t canvasHeight, bool inIdat) {
+// A HEIC whose primary picture is a grid of columns x rows tiles, every one an item of its own
+// whose data is the coded picture of `tile` (a one-picture HEIC of tileSide x tileSide without
+// tags, as libheif writes it), stored once, on a canvas of the given size. The grid's description
+// lies in the idat box or in the mdat box.
+test::Bytes HeifGridOfOneTile(const test::Bytes& tile, int tileSide, int columns, int rows,
+                              std::uint16_t canvasWidth, std::uint16_t canvasHeight, bool inIdat) {
     const test::Bytes hvcc = FoundBox(tile, "hvcC");
     const test::Bytes mdat = FoundBox(tile, "mdat");
     if (hvcc.empty() || mdat.size() <= 8) return {};
     const test::Bytes coded(mdat.begin() + 8, mdat.end());
-    test::Bytes grid = {0, 0, 0, 1};  // version, flags, one row, two columns
+    const auto tiles = static_cast<std::uint16_t>(columns * rows);
+    const std::uint16_t gridId = tiles + 1;
+    test::Bytes grid = {0, 0, static_cast<std::uint8_t>(rows - 1),
+                        static_cast<std::uint8_t>(columns - 1)};  // version, flags, rows, columns
     Put(grid, canvasWidth, 2);
     Put(grid, canvasHeight, 2);
     const auto infe = [](std::uint16_t id, const char* type) {
@@ -220,12 +224,13 @@ test::Bytes HeifGridOfTwo(const test::Bytes& tile, int tileSide, std::uint16_t c
         hdlr.insert(hdlr.end(), {'p', 'i', 'c', 't'});
         hdlr.resize(hdlr.size() + 13, 0);
         test::Bytes pitm;
-        Put(pitm, 3, 2);
+        Put(pitm, gridId, 2);
         test::Bytes iinf;
-        Put(iinf, 3, 2);
-        iinf = Joined({iinf, infe(1, "hvc1"), infe(2, "hvc1"), infe(3, "grid")});
+        Put(iinf, gridId, 2);
+        for (std::uint16_t id = 1; id <= tiles; ++id) iinf = Joined({iinf, infe(id, "hvc1")});
+        iinf = Joined({iinf, infe(gridId, "grid")});
         test::Bytes iloc = {0x44, 0x00};  // 4-byte offsets and lengths, no base offset
-        Put(iloc, 3, 2);
+        Put(iloc, gridId, 2);
         const auto place = [&](std::uint16_t id, int method, std::uint32_t at, std::size_t size) {
             Put(iloc, id, 2);
             Put(iloc, static_cast<std::uint32_t>(method), 2);
@@ -234,22 +239,25 @@ test::Bytes HeifGridOfTwo(const test::Bytes& tile, int tileSide, std::uint16_t c
             Put(iloc, at, 4);
             Put(iloc, static_cast<std::uint32_t>(size), 4);
         };
-        place(1, 0, mdatData, coded.size());
-        place(2, 0, mdatData, coded.size());
-        place(3, inIdat ? 1 : 0, inIdat ? 0 : mdatData + static_cast<std::uint32_t>(coded.size()),
-              grid.size());
+        for (std::uint16_t id = 1; id <= tiles; ++id) place(id, 0, mdatData, coded.size());
+        place(gridId, inIdat ? 1 : 0,
+              inIdat ? 0 : mdatData + static_cast<std::uint32_t>(coded.size()), grid.size());
         const test::Bytes ipco = IsoBox("ipco", Joined({hvcc,
                                                         ispe(static_cast<std::uint32_t>(tileSide),
                                                              static_cast<std::uint32_t>(tileSide)),
                                                         ispe(canvasWidth, canvasHeight)}));
         test::Bytes ipma;
-        Put(ipma, 3, 4);
-        ipma.insert(ipma.end(), {0, 1, 2, 0x81, 0x02, 0, 2, 2, 0x81, 0x02, 0, 3, 1, 0x03});
+        Put(ipma, gridId, 4);
+        for (std::uint16_t id = 1; id <= tiles; ++id) {
+            Put(ipma, id, 2);
+            ipma.insert(ipma.end(), {2, 0x81, 0x02});
+        }
+        Put(ipma, gridId, 2);
+        ipma.insert(ipma.end(), {1, 0x03});
         test::Bytes dimg;
-        Put(dimg, 3, 2);
-        Put(dimg, 2, 2);
-        Put(dimg, 1, 2);
-        Put(dimg, 2, 2);
+        Put(dimg, gridId, 2);
+        Put(dimg, tiles, 2);
+        for (std::uint16_t id = 1; id <= tiles; ++id) Put(dimg, id, 2);
         return IsoBox("meta",
                       Joined({IsoBox("hdlr", hdlr, 0), IsoBox("pitm", pitm, 0),
                               IsoBox("iinf", iinf, 0), IsoBox("iloc", iloc, 1),
@@ -261,6 +269,12 @@ test::Bytes HeifGridOfTwo(const test::Bytes& tile, int tileSide, std::uint16_t c
     // The meta box's size does not depend on the offsets within it.
     const std::uint32_t mdatData = static_cast<std::uint32_t>(ftyp.size() + meta(0).size() + 8);
     return Joined({ftyp, meta(mdatData), IsoBox("mdat", inIdat ? coded : Joined({coded, grid}))});
+}
+
+// One row of two tiles.
+test::Bytes HeifGridOfTwo(const test::Bytes& tile, int tileSide, std::uint16_t canvasWidth,
+                          std::uint16_t canvasHeight, bool inIdat) {
+    return HeifGridOfOneTile(tile, tileSide, 2, 1, canvasWidth, canvasHeight, inIdat);
 }
 
 // A grid is built on the canvas its description asks for, wherever the description lies (the
@@ -294,6 +308,60 @@ TEST(HeifReaderTest, GridsDecodeOnTheirCanvas) {
         ASSERT_TRUE(size.has_value());
         EXPECT_EQ(size->width, 128u);
         EXPECT_EQ(size->height, 64u);
+    }
+}
+
+// The header walk steps through the iloc box once, each count held to the bytes left: the
+// crafted file (scripts/make-crashers.py) whose grids sit behind thousands of entries of 65,535
+// extents that take no bytes is sized at once, where a walk per grid through every extent loops
+// about 3 x 10^11 times; the reader refuses it.
+TEST(HeifReaderTest, HeaderWalkIsBoundedByTheBytesLeft) {
+    const std::string path = std::string(VARNEL_TEST_DATA) +
+                             "/converter/crashers/heif-iloc-walk-of-10-to-the-11-steps.heic";
+    const std::optional<PictureSize> size = ReadPictureSize(path);
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, 64u);
+    EXPECT_EQ(size->height, 64u);
+    Picture picture;
+    EXPECT_EQ(DecodeWideFile(path, picture), ConvertUnreadable);
+}
+
+// libheif decodes each tile of a grid anew: a grid may repeat one coded tile 1,024 times (32 x 32
+// tiles, 1,023 repeats) and decodes; one that repeats it more (33 x 32) is refused before libheif
+// reads it (16,384 such tiles once took 26 s). The header probe sizes both.
+TEST(HeifReaderTest, AGridThatRepeatsOneTileTooOftenIsRefused) {
+    test::HeifSpec spec;
+    spec.width = 64;
+    spec.height = 64;
+    spec.samples = test::PatternSamples(spec.width, spec.height, 8, false);
+    const test::Bytes tile = test::EncodeHeif(spec);
+    test::TempDir dir;
+    test::WriteBytes(dir / "tile.heic", tile);
+    Picture alone;
+    ASSERT_EQ(DecodeWideFile(dir / "tile.heic", alone), ConvertOk);
+    const struct {
+        int columns, rows;
+        ConvertResult result;
+    } cases[] = {{32, 32, ConvertOk}, {33, 32, ConvertUnreadable}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows);
+        const auto width = static_cast<std::uint16_t>(64 * c.columns);
+        const auto height = static_cast<std::uint16_t>(64 * c.rows);
+        test::WriteBytes(dir / "grid.heic",
+                         HeifGridOfOneTile(tile, 64, c.columns, c.rows, width, height, true));
+        Picture picture;
+        ASSERT_EQ(DecodeWideFile(dir / "grid.heic", picture), c.result);
+        if (c.result == ConvertOk) {
+            ASSERT_EQ(picture.image.width(), width);
+            ASSERT_EQ(picture.image.height(), height);
+            const int x = 64 * (c.columns - 1);
+            const int y = 64 * (c.rows - 1);
+            EXPECT_EQ(std::memcmp(picture.image.Row(y + 5) + 3 * x, alone.image.Row(5), 64 * 3), 0)
+                << "the last tile is the coded tile";
+        }
+        const std::optional<PictureSize> size = ReadPictureSize(dir / "grid.heic");
+        ASSERT_TRUE(size.has_value());
+        EXPECT_EQ(size->width, width);
     }
 }
 

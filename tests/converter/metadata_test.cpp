@@ -1,5 +1,6 @@
 // --keep-metadata: the source's EXIF, XMP and ICC profile carried into JPEG, PNG, WebP and TIFF, as
-// exiftool reads them back; nothing of them without the option.
+// exiftool reads them back; nothing of them without the option. (tag_round_trip_test and
+// tag_formats_test go through every tag and format.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,12 +98,15 @@ TEST_F(KeepMetadata, HeicTagsReachJpeg) {
     ExpectProfileAndXmp(output);
 }
 
-// TIFF outputs carry the profile and the XMP packet (the EXIF block is not written there).
+// TIFF outputs carry the profile, the XMP packet and the EXIF tags, and give them back.
 TEST_F(KeepMetadata, TiffKeepsProfileAndXmpBothWays) {
     const std::string tiff =
         Convert(dir_, dir_ / "camera.jpg", OutputFormat::Tiff, "kept.tif", true);
     ExpectProfileAndXmp(tiff);
-    ExpectProfileAndXmp(Convert(dir_, tiff, OutputFormat::Png, "from-tiff.png", true));
+    ExpectCameraTags(tiff);
+    const std::string png = Convert(dir_, tiff, OutputFormat::Png, "from-tiff.png", true);
+    ExpectProfileAndXmp(png);
+    ExpectCameraTags(png);
 }
 
 TEST_F(KeepMetadata, WithoutTheOptionOutputsHaveNone) {

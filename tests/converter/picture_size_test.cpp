@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "converter/convert_picture.h"
 #include "converter/converter.h"
 #include "fixtures.h"
 
@@ -104,6 +105,49 @@ TEST(PictureSizeTest, WorkingBytesOfAPicture) {
     EXPECT_EQ(PictureWorkingBytes(dir / "p.png", 2), 90u * 70 * 4 * 2);
     EXPECT_EQ(PictureWorkingBytes(dir / "huge.png", 2), 0u);
     EXPECT_EQ(PictureWorkingBytes(dir / "missing.png", 2), 0u);
+}
+
+// A conversion's estimate counts the decoded picture and beside it the larger of its copy and
+// what the writer holds for the output at its new size: the WebP and AVIF encoders hold several
+// times the output (a WebP of 16 megapixels once peaked at twice its estimate, lossless at 3.6
+// times).
+TEST(PictureSizeTest, ConversionWorkingBytesCountTheWritersBuffers) {
+    test::TempDir dir;
+    test::PngFixture png;
+    png.width = 100;
+    png.height = 50;
+    png.samples = test::PatternRgb(100, 50);
+    test::WriteBytes(dir / "p.png", test::EncodePng(png));
+    const std::uint64_t decoded = 100 * 50 * 4;
+    struct Case {
+        const char* name;
+        OutputFormat format;
+        bool lossless;
+        const char* resize;
+        bool enlarge;
+        std::uint64_t bytes;
+    };
+    const Case cases[] = {
+        {"PNG", OutputFormat::Png, false, "", false, 2 * decoded},
+        {"JPEG halved", OutputFormat::Jpeg, false, "50%", false, 2 * decoded},
+        {"TIFF doubled", OutputFormat::Tiff, false, "200%", true, decoded + 4 * decoded},
+        {"WebP", OutputFormat::WebP, false, "", false, decoded + 14 * 5000},
+        {"WebP lossless", OutputFormat::WebP, true, "", false, decoded + 28 * 5000},
+        {"AVIF", OutputFormat::Avif, false, "", false, decoded + 24 * 5000},
+        {"AVIF to a quarter", OutputFormat::Avif, false, "25%", false, 2 * decoded},
+        {"AVIF halved", OutputFormat::Avif, false, "50%", false, decoded + 24 * 1250},
+    };
+    for (const Case& c : cases) {
+        ConversionSettings settings;
+        settings.format = c.format;
+        settings.lossless = c.lossless;
+        if (*c.resize != 0) {
+            ASSERT_TRUE(ParseResizeSpec(c.resize, settings.resize)) << c.name;
+        }
+        settings.resize.enlarge = c.enlarge;
+        EXPECT_EQ(ConversionWorkingBytes(dir / "p.png", settings), c.bytes) << c.name;
+    }
+    EXPECT_EQ(ConversionWorkingBytes(dir / "missing.png", ConversionSettings{}), 0u);
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <thread>
 #include <vector>
 
 #include "converter/backing_store.h"
 #include "converter/converter.h"
+#include "converter/shortage.h"
 #include "fixtures.h"
 
 namespace varnel {
@@ -285,6 +287,48 @@ TEST(BackingStoreTest, BlocksTakenAtOnceHaveTheirRoomReserved) {
         stores.clear();
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 0) << c.type;
     }
+}
+
+// The room a temporary folder has for blocks follows what its blocks take, and a block it cannot
+// hold is recorded as that shortage on the thread that asked; a file system without a size of its
+// own (ramfs, whose blocks are memory) sets no limit.
+TEST(BackingStoreTest, TheTemporaryFolderTellsItsRoomAndAFullOneIsAShortage) {
+    test::TempDir dir;
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    struct Case {
+        const char* type;
+        const char* options;
+        bool limited;
+    } cases[] = {{"tmpfs", "size=8m", true}, {"ramfs", "", false}};
+    for (const Case& c : cases) {
+        const TestMount folder(dir / c.type, c.type, c.options);
+        if (!folder.mounted) {
+            GTEST_SKIP() << "cannot mount " << c.type << " here (needs root and mount permission)";
+        }
+        ::setenv("TMPDIR", folder.path.c_str(), 1);
+        const std::uint64_t empty = TemporaryFolderRoom();
+        BackingStore taken;
+        ClearShortage();
+        ASSERT_TRUE(taken.Allocate(3 * kMiB)) << c.type;
+        EXPECT_EQ(LastShortage(), Shortage::None) << c.type;
+        if (!c.limited) {
+            EXPECT_EQ(empty, std::numeric_limits<std::uint64_t>::max());
+            EXPECT_EQ(TemporaryFolderRoom(), empty);
+            continue;
+        }
+        EXPECT_EQ(empty, 8 * kMiB);
+        EXPECT_EQ(TemporaryFolderRoom(), 5 * kMiB);
+        BackingStore refused;
+        EXPECT_FALSE(refused.Allocate(6 * kMiB));
+        EXPECT_EQ(LastShortage(), Shortage::TemporarySpace);
+        EXPECT_STREQ(ShortageText(LastShortage()), "temporary folder full");
+        ClearShortage();
+        EXPECT_EQ(LastShortage(), Shortage::None);
+        taken.Release();
+        EXPECT_EQ(TemporaryFolderRoom(), 8 * kMiB);
+    }
+    ::setenv("TMPDIR", (dir / "missing").c_str(), 1);
+    EXPECT_EQ(TemporaryFolderRoom(), std::numeric_limits<std::uint64_t>::max());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "converter/converter.h"
@@ -234,6 +235,67 @@ TEST(ResizeTest, TransparentColoursDoNotBleedIntoVisiblePixels) {
             }
         }
         EXPECT_GE(seen, width * width / 2 - width);
+    }
+}
+
+// A picture wider than one stripe of columns is resampled stripe by stripe: halving a pattern
+// that repeats every 10 columns gives, away from the sides, a row that repeats every 5 columns,
+// across the stripes' borders too.
+TEST(ResizeTest, StripesOfAWidePictureJoinWithoutASeam) {
+    constexpr int kWidth = 400000;
+    for (const int bits : {24, 32}) {
+        const int bytes = bits / 8;
+        test::Bytes pixels(static_cast<std::size_t>(kWidth) * 2 * bytes);
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const std::size_t x = (i / bytes) % kWidth;
+            pixels[i] = static_cast<std::uint8_t>((x % 10) * 23 + (i % bytes) * 50 + 5);
+        }
+        Picture picture = MakePicture(kWidth, 2, bits, pixels, bits == 32);
+        ASSERT_TRUE(ResamplePicture(picture, kWidth / 2, 1));
+        const std::uint8_t* row = picture.image.Row(0);
+        int seams = 0;
+        for (int x = 10; x + 5 < kWidth / 2 - 10; ++x) {
+            if (std::memcmp(row + x * bytes, row + (x + 5) * bytes, bytes) != 0) ++seams;
+        }
+        EXPECT_EQ(seams, 0) << bits << " bits";
+    }
+}
+
+// Resizing a thin picture takes the result's memory and a few rows of scratch: the filters'
+// tables and sums follow a stripe of columns and the windows are made as they are needed, so
+// none grows with the long side (a 2^24 x 1 picture once took 25 bytes a pixel of tables). Each
+// case runs in a fresh process, whose peak is its own.
+TEST(ResizeTest, ThinPicturesResizeWithinTheResultsMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators keep memory by their own rules";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct ThinCase {
+        int width, height, bits, newWidth, newHeight;
+    };
+    const ThinCase cases[] = {
+        {1 << 24, 1, 24, 1 << 23, 1},
+        {1, 1 << 24, 24, 1, 1 << 23},
+        {1 << 23, 2, 32, 1 << 22, 1},
+        {1 << 24, 1, 8, 1000, 1},
+    };
+    for (const ThinCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.bits);
+        const auto check = [&c] {
+            Picture picture;
+            if (!picture.image.Allocate(c.width, c.height, c.bits, 0)) std::exit(2);
+            for (int y = 0; y < c.height; ++y) {
+                std::memset(picture.image.Row(y), 0x5A, picture.image.rowBytes());
+            }
+            picture.hasAlpha = c.bits == 32;
+            const long long before = test::ResetPeakMemory();
+            if (before < 0) std::exit(3);
+            if (!ResamplePicture(picture, c.newWidth, c.newHeight)) std::exit(4);
+            const long long grown = test::PeakMemory() - before;
+            const long long result = 1LL * c.newWidth * c.newHeight * (c.bits / 8);
+            std::exit(grown <= result + (16LL << 20) ? 0 : 1);
+        };
+        EXPECT_EXIT(check(), testing::ExitedWithCode(0), "");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "target_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -63,6 +64,31 @@ TEST(TargetFileTest, SyncsOnlyWhenReplacingAFile) {
         EXPECT_EQ(file.synced(), c.synced) << c.what;
         EXPECT_EQ(test::ReadBytes(dir / "t"), Of("new")) << c.what;
         std::filesystem::remove(dir / "t");
+    }
+}
+
+// A replaced target passes its permissions to the new file, but never set-user-ID or
+// set-group-ID: the new picture was written by whoever ran the conversion.
+TEST(TargetFileTest, ReplacedTargetNeverKeepsSetIdBits) {
+    test::TempDir dir;
+    const struct {
+        mode_t before;
+        mode_t after;
+    } cases[] = {
+        {04755, 0755}, {02750, 0750}, {06775, 0775}, {01644, 01644}, {0640, 0640},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        test::WriteBytes(dir / "t", Of("old"));
+        ASSERT_EQ(::chmod((dir / "t").c_str(), c.before), 0);
+        TargetFile file;
+        ASSERT_TRUE(file.Create(dir / "t"));
+        ASSERT_TRUE(file.Write("new", 3));
+        ASSERT_TRUE(file.Commit());
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "t").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+        EXPECT_EQ(test::ReadBytes(dir / "t"), Of("new"));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "converter/convert_picture.h"
 #include "converter/decode.h"
 #include "fixtures.h"
 #include "support/shared_data.h"
@@ -195,6 +196,102 @@ TEST(TiffReaderTest, RowPathMatchesTheRgbaPathOnTheCorpus) {
     }
     std::printf("corpus: %d TIFF files compared, %d of them read by rows\n", files, byRows);
     EXPECT_EQ(dir.BackingFiles(), 0);
+}
+
+// A strip that fails part-way: varnel-convert reports the damage with libtiff's error; the
+// windows ignore it. Both keep the strips that read.
+TEST(TiffReaderTest, StripThatFailsIsDamageForVarnelConvertOnly) {
+    test::TempDir dir;
+    const int width = 9, height = 20;
+    test::WriteTiffWithBadStrip(dir / "bad.tif", width, height);
+    const Bytes rgb = test::PatternRgb(width, height);
+    const std::size_t goodBytes = std::size_t{8} * width * 3;  // the first two strips
+
+    Picture picture;
+    ASSERT_EQ(DecodeWideFile(dir / "bad.tif", picture), ConvertOk);
+    EXPECT_FALSE(picture.damage.empty());
+    EXPECT_EQ(LastSourceDamage(), picture.damage);
+    const Bytes pixels = test::Pixels(picture.image);
+    EXPECT_EQ(Bytes(pixels.begin(), pixels.begin() + static_cast<long>(goodBytes)),
+              Bytes(rgb.begin(), rgb.begin() + static_cast<long>(goodBytes)));
+
+    RasterImage windows;
+    ASSERT_EQ(DecodeImageFile(dir / "bad.tif", windows), ConvertOk);
+    EXPECT_EQ(LastSourceDamage(), "");
+    EXPECT_EQ(test::Pixels(windows), pixels);
+
+    WriteTiff(dir / "whole.tif", width, height, rgb, {"LZW strips", 0, 0, COMPRESSION_LZW});
+    ASSERT_EQ(DecodeWideFile(dir / "whole.tif", picture), ConvertOk);
+    EXPECT_EQ(picture.damage, "");
+    EXPECT_EQ(dir.BackingFiles(), 0);
+}
+
+// The upright picture stored under each Orientation value: the stored pixel (x, y) is the
+// upright pixel the tag's words name (value 6, "right, top": stored row 0 is the upright
+// picture's right column, read from the top).
+Bytes Stored(const Bytes& upright, int width, int height, int orientation) {
+    const bool swapped = orientation >= 5;
+    const int storedWidth = swapped ? height : width;
+    const int storedHeight = swapped ? width : height;
+    Bytes out;
+    for (int y = 0; y < storedHeight; ++y) {
+        for (int x = 0; x < storedWidth; ++x) {
+            int ux = x, uy = y;
+            switch (orientation) {
+                case 2:
+                    ux = width - 1 - x;
+                    break;
+                case 3:
+                    ux = width - 1 - x, uy = height - 1 - y;
+                    break;
+                case 4:
+                    uy = height - 1 - y;
+                    break;
+                case 5:
+                    ux = y, uy = x;
+                    break;
+                case 6:
+                    ux = width - 1 - y, uy = x;
+                    break;
+                case 7:
+                    ux = width - 1 - y, uy = height - 1 - x;
+                    break;
+                case 8:
+                    ux = y, uy = height - 1 - x;
+                    break;
+                default:
+                    break;
+            }
+            const auto at = static_cast<long>((uy * width + ux) * 3);
+            out.insert(out.end(), upright.begin() + at, upright.begin() + at + 3);
+        }
+    }
+    return out;
+}
+
+// --auto-orient stands a TIFF upright whatever its Orientation, the quarter turns of 5 to 8
+// among them.
+TEST(TiffReaderTest, AutoOrientTurnsEveryOrientationUpright) {
+    test::TempDir dir;
+    const int width = 7, height = 4;
+    const Bytes upright = test::PatternRgb(width, height);
+    for (std::uint16_t orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const bool swapped = orientation >= 5;
+        TiffLayout layout{"strips"};
+        layout.orientation = orientation;
+        WriteTiff(dir / "in.tif", swapped ? height : width, swapped ? width : height,
+                  Stored(upright, width, height, orientation), layout);
+        ConversionSettings settings;
+        settings.format = OutputFormat::Png;
+        settings.autoOrient = true;
+        ASSERT_EQ(ConvertPicture(dir / "in.tif", dir / "out.png", settings), ConvertOk);
+        Picture out;
+        ASSERT_EQ(DecodeWideFile(dir / "out.png", out), ConvertOk);
+        EXPECT_EQ(out.image.width(), width);
+        EXPECT_EQ(out.image.height(), height);
+        EXPECT_EQ(test::Pixels(out.image), upright);
+    }
 }
 
 }  // namespace

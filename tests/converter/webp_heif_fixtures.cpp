@@ -37,7 +37,46 @@ heif_error Collect(heif_context*, const void* data, size_t size, void* userdata)
     return {heif_error_Ok, heif_suberror_Unspecified, ""};
 }
 
+// Fills one plane of the image with every channels-th sample from first.
+void FillPlane(heif_image* image, heif_channel channel, const HeifSpec& spec, int channels,
+               int first) {
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(image, channel, &stride);
+    for (int y = 0; y < spec.height; ++y) {
+        std::uint8_t* row = plane + static_cast<std::ptrdiff_t>(stride) * y;
+        for (int x = 0; x < spec.width; ++x) {
+            const std::uint16_t v =
+                spec.samples[static_cast<std::size_t>((y * spec.width + x) * channels + first)];
+            if (spec.bits > 8) {
+                row[2 * x] = static_cast<std::uint8_t>(v);
+                row[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
+            } else {
+                row[x] = static_cast<std::uint8_t>(v);
+            }
+        }
+    }
+}
+
+heif_image* MakeMonochromeImage(const HeifSpec& spec) {
+    heif_image* image = nullptr;
+    if (!Ok(heif_image_create(spec.width, spec.height, heif_colorspace_monochrome,
+                              heif_chroma_monochrome, &image))) {
+        return nullptr;
+    }
+    Heif<heif_image> owned(image);
+    const int channels = spec.alpha ? 2 : 1;
+    if (!Ok(heif_image_add_plane(image, heif_channel_Y, spec.width, spec.height, spec.bits)) ||
+        (spec.alpha && !Ok(heif_image_add_plane(image, heif_channel_Alpha, spec.width, spec.height,
+                                                spec.bits)))) {
+        return nullptr;
+    }
+    FillPlane(image, heif_channel_Y, spec, channels, 0);
+    if (spec.alpha) FillPlane(image, heif_channel_Alpha, spec, channels, 1);
+    return owned.release();
+}
+
 heif_image* MakeHeifImage(const HeifSpec& spec) {
+    if (spec.monochrome) return MakeMonochromeImage(spec);
     const bool deep = spec.bits > 8;
     const heif_chroma chroma =
         deep
@@ -224,7 +263,22 @@ Bytes EncodeHeif(const HeifSpec& spec) {
         heif_encoder_set_parameter_string(encoder.get(), "preset", "ultrafast");
     }
     const Heif<heif_image> image(MakeHeifImage(spec));
+    if (image != nullptr && spec.limitedRange) {
+        heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+        nclx->full_range_flag = 0;
+        heif_image_set_nclx_color_profile(image.get(), nclx);
+        heif_nclx_color_profile_free(nclx);
+    }
     const Heif<heif_encoding_options> options(heif_encoding_options_alloc());
+    if (image != nullptr && spec.metadata.cicp.specified()) {
+        heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+        heif_nclx_color_profile_set_color_primaries(nclx, spec.metadata.cicp.primaries);
+        heif_nclx_color_profile_set_transfer_characteristics(nclx, spec.metadata.cicp.transfer);
+        heif_nclx_color_profile_set_matrix_coefficients(nclx, spec.metadata.cicp.matrix);
+        nclx->full_range_flag = spec.metadata.cicp.fullRange ? 1 : 0;
+        heif_image_set_nclx_color_profile(image.get(), nclx);
+        heif_nclx_color_profile_free(nclx);
+    }
     heif_image_handle* rawHandle = nullptr;
     if (image == nullptr || !Ok(heif_context_encode_image(context.get(), image.get(), encoder.get(),
                                                           options.get(), &rawHandle))) {
@@ -276,6 +330,123 @@ Bytes ReferenceHeifDecode(const Bytes& heif, bool alpha, bool deep, int& bits) {
         bytes.insert(bytes.end(), row, row + rowBytes);
     }
     return bytes;
+}
+
+std::vector<std::uint16_t> ReferenceHeifPlane(const Bytes& heif, bool alpha, int& bits) {
+    const Heif<heif_context> context(heif_context_alloc());
+    heif_image_handle* rawHandle = nullptr;
+    if (!Ok(heif_context_read_from_memory_without_copy(context.get(), heif.data(), heif.size(),
+                                                       nullptr)) ||
+        !Ok(heif_context_get_primary_image_handle(context.get(), &rawHandle))) {
+        return {};
+    }
+    const Heif<heif_image_handle> handle(rawHandle);
+    heif_image* rawImage = nullptr;
+    if (!Ok(heif_decode_image(handle.get(), &rawImage, heif_colorspace_undefined,
+                              heif_chroma_undefined, nullptr))) {
+        return {};
+    }
+    const Heif<heif_image> image(rawImage);
+    const heif_channel channel = alpha ? heif_channel_Alpha : heif_channel_Y;
+    if (!heif_image_has_channel(rawImage, channel)) return {};
+    bits = heif_image_get_bits_per_pixel_range(rawImage, channel);
+    int stride = 0;
+    const std::uint8_t* plane = heif_image_get_plane_readonly(rawImage, channel, &stride);
+    std::vector<std::uint16_t> samples;
+    for (int y = 0; y < heif_image_get_height(rawImage, channel); ++y) {
+        const std::uint8_t* row = plane + static_cast<std::ptrdiff_t>(stride) * y;
+        for (int x = 0; x < heif_image_get_width(rawImage, channel); ++x) {
+            samples.push_back(
+                bits > 8 ? static_cast<std::uint16_t>(row[2 * x] | (row[2 * x + 1] << 8)) : row[x]);
+        }
+    }
+    return samples;
+}
+
+namespace {
+
+std::uint32_t Be32(const Bytes& b, std::size_t at) {
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+           (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+
+// The child boxes of the box whose content runs from start to end: (offset, size, type).
+struct BoxAt {
+    std::size_t at;
+    std::size_t size;
+    std::string type;
+};
+std::vector<BoxAt> Children(const Bytes& b, std::size_t start, std::size_t end) {
+    std::vector<BoxAt> boxes;
+    for (std::size_t at = start; at + 8 <= end;) {
+        const std::size_t size = Be32(b, at);
+        if (size < 8 || at + size > end) break;
+        boxes.push_back({at, size,
+                         std::string(b.begin() + static_cast<long>(at) + 4,
+                                     b.begin() + static_cast<long>(at) + 8)});
+        at += size;
+    }
+    return boxes;
+}
+
+const BoxAt* Find(const std::vector<BoxAt>& boxes, const std::string& type) {
+    for (const BoxAt& box : boxes) {
+        if (box.type == type) return &box;
+    }
+    return nullptr;
+}
+
+heif_item_id AlphaItemId(const Bytes& heif) {
+    const Heif<heif_context> context(heif_context_alloc());
+    heif_image_handle* rawHandle = nullptr;
+    if (!Ok(heif_context_read_from_memory_without_copy(context.get(), heif.data(), heif.size(),
+                                                       nullptr)) ||
+        !Ok(heif_context_get_primary_image_handle(context.get(), &rawHandle))) {
+        return 0;
+    }
+    const Heif<heif_image_handle> handle(rawHandle);
+    heif_item_id id = 0;
+    return heif_image_handle_get_list_of_auxiliary_image_IDs(handle.get(), 0, &id, 1) == 1 ? id : 0;
+}
+
+}  // namespace
+
+Bytes WithoutAlphaSize(const Bytes& heif) {
+    const heif_item_id alpha = AlphaItemId(heif);
+    const std::vector<BoxAt> top = Children(heif, 0, heif.size());
+    const BoxAt* meta = alpha == 0 ? nullptr : Find(top, "meta");
+    if (meta == nullptr) return {};
+    const std::vector<BoxAt> inMeta = Children(heif, meta->at + 12, meta->at + meta->size);
+    const BoxAt* iprp = Find(inMeta, "iprp");
+    if (iprp == nullptr) return {};
+    const std::vector<BoxAt> inIprp = Children(heif, iprp->at + 8, iprp->at + iprp->size);
+    const BoxAt* ipco = Find(inIprp, "ipco");
+    const BoxAt* ipma = Find(inIprp, "ipma");
+    if (ipco == nullptr || ipma == nullptr) return {};
+    const std::vector<BoxAt> properties = Children(heif, ipco->at + 8, ipco->at + ipco->size);
+    Bytes out = heif;
+    const int version = out[ipma->at + 8];
+    const bool wide = (out[ipma->at + 11] & 1) != 0;
+    const std::uint32_t entries = Be32(out, ipma->at + 12);
+    std::size_t at = ipma->at + 16;
+    for (std::uint32_t e = 0; e < entries; ++e) {
+        const std::uint32_t item =
+            version < 1 ? (std::uint32_t{out[at]} << 8) | out[at + 1] : Be32(out, at);
+        at += version < 1 ? 2 : 4;
+        const int count = out[at++];
+        for (int a = 0; a < count; ++a, at += wide ? 2 : 1) {
+            const std::size_t index =
+                wide ? (((out[at] & 0x7F) << 8) | out[at + 1]) : (out[at] & 0x7F);
+            if (item != alpha || index < 1 || index > properties.size() ||
+                properties[index - 1].type != "ispe") {
+                continue;
+            }
+            out[at] &= 0x80;
+            if (wide) out[at + 1] = 0;
+            return out;
+        }
+    }
+    return {};
 }
 
 Bytes IccProfile(const std::string& description) {

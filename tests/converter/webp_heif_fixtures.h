@@ -37,8 +37,11 @@ struct HeifSpec {
     int height = 11;
     int bits = 8;  // 8, 10 or 12
     bool alpha = false;
+    bool monochrome = false;             // one luma sample per pixel instead of red, green, blue
+    bool limitedRange = false;           // the samples are said to be in limited (video) range
     std::vector<std::uint16_t> samples;  // red, green, blue (and alpha) per pixel, top-down
-    PictureMetadata metadata;            // exif given TIFF-structured, as libheif takes it
+    PictureMetadata metadata;            // exif given TIFF-structured, as libheif takes it;
+                                         // cicp, when specified, as the picture's nclx colour
 };
 // The samples of PatternRgba at the given depth (scaled up from 8 bits, low bits varied).
 std::vector<std::uint16_t> PatternSamples(int width, int height, int bits, bool alpha);
@@ -47,6 +50,15 @@ Bytes EncodeHeif(const HeifSpec& spec);
 // libheif's reference decode of the primary picture, interleaved red-green-blue(-alpha): bytes
 // for 8-bit pictures, 16-bit little-endian words for deeper ones. bits is set to the depth.
 Bytes ReferenceHeifDecode(const Bytes& heif, bool alpha, bool deep, int& bits);
+
+// libheif's decode of the primary picture as stored, without colour conversion: the luma samples,
+// or the alpha plane's, one per pixel top-down; bits is set to their depth. Empty when there is
+// no such plane.
+std::vector<std::uint16_t> ReferenceHeifPlane(const Bytes& heif, bool alpha, int& bits);
+// The file with the size property of the primary picture's alpha item taken away, as older
+// encoders wrote it (its association's property index set to 0, "none"); empty when the file has
+// no such item.
+Bytes WithoutAlphaSize(const Bytes& heif);
 
 // A small ICC profile (display class, RGB, version 2) whose only tag is its description.
 Bytes IccProfile(const std::string& description);

@@ -4,6 +4,8 @@
 #include "readers/webp_reader.h"
 
 #include <gtest/gtest.h>
+#include <webp/demux.h>
+#include <webp/mux.h>
 
 #include "converter/decode.h"
 #include "converter/picture_size.h"
@@ -81,6 +83,116 @@ TEST(WebpReaderTest, AnimationGivesItsFirstFrameOnTheCanvas) {
     const std::optional<PictureSize> size = ReadPictureSize(dir / "anim.webp");
     ASSERT_TRUE(size.has_value());
     EXPECT_EQ(size->width, static_cast<std::uint32_t>(kWidth));
+}
+
+// An animation whose first frame is the still `frame`, placed at (x, y) on a canvas of width x
+// height, followed by the same still at the canvas's corner.
+test::Bytes AnimationWithFirstFrameAt(const test::Bytes& frame, int x, int y, int width,
+                                      int height) {
+    WebPMux* mux = WebPMuxNew();
+    const struct { int x, y; } frames[] = {{x, y}, {0, 0}};
+    for (const auto& f : frames) {
+        WebPMuxFrameInfo info{};
+        info.bitstream = {frame.data(), frame.size()};
+        info.x_offset = f.x;
+        info.y_offset = f.y;
+        info.duration = 100;
+        info.id = WEBP_CHUNK_ANMF;
+        info.dispose_method = WEBP_MUX_DISPOSE_NONE;
+        info.blend_method = WEBP_MUX_BLEND;
+        WebPMuxPushFrame(mux, &info, 1);
+    }
+    const WebPMuxAnimParams params{0, 0};
+    WebPMuxSetAnimationParams(mux, &params);
+    WebPMuxSetCanvasSize(mux, width, height);
+    WebPData data;
+    WebPDataInit(&data);
+    test::Bytes bytes;
+    if (WebPMuxAssemble(mux, &data) == WEBP_MUX_OK)
+        bytes.assign(data.bytes, data.bytes + data.size);
+    WebPDataClear(&data);
+    WebPMuxDelete(mux);
+    return bytes;
+}
+
+// libwebp's animation decoder's first canvas, red-green-blue-alpha; empty when it fails.
+test::Bytes ReferenceFirstCanvas(const test::Bytes& animation) {
+    const WebPData data{animation.data(), animation.size()};
+    WebPAnimDecoderOptions options;
+    WebPAnimDecoderOptionsInit(&options);
+    options.color_mode = MODE_RGBA;
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    WebPAnimInfo info{};
+    std::uint8_t* canvas = nullptr;
+    int timestamp = 0;
+    test::Bytes rgba;
+    if (decoder != nullptr && WebPAnimDecoderGetInfo(decoder, &info) &&
+        WebPAnimDecoderGetNext(decoder, &canvas, &timestamp)) {
+        rgba.assign(canvas, canvas + std::size_t{4} * info.canvas_width * info.canvas_height);
+    }
+    WebPAnimDecoderDelete(decoder);
+    return rgba;
+}
+
+// A first frame smaller than the canvas is decoded into its place on a transparent canvas, as
+// libwebp's animation decoder composes it, for every kind of frame; the rest of the canvas is
+// transparent black.
+TEST(WebpReaderTest, FirstFrameAtAnOffsetAsLibwebpComposesIt) {
+    const test::Bytes rgba = test::PatternRgba(kWidth, kHeight);
+    const struct {
+        const char* name;
+        bool lossless, alpha;
+        int x, y;
+    } cases[] = {
+        {"lossless with alpha", true, true, 6, 4},
+        {"lossy with alpha", false, true, 2, 8},
+        {"lossy opaque", false, false, 0, 0},
+        {"lossless opaque at the far corner", true, false, 14, 10},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::Bytes file =
+            AnimationWithFirstFrameAt(test::EncodeWebp(rgba, kWidth, kHeight, c.lossless, c.alpha),
+                                      c.x, c.y, kWidth + 14, kHeight + 10);
+        ASSERT_FALSE(file.empty());
+        const test::Bytes reference = ReferenceFirstCanvas(file);
+        ASSERT_FALSE(reference.empty());
+        test::WriteBytes(dir / "anim.webp", file);
+        Picture picture;
+        ASSERT_EQ(DecodeWideFile(dir / "anim.webp", picture), ConvertOk);
+        EXPECT_EQ(picture.image.width(), kWidth + 14);
+        EXPECT_EQ(picture.image.height(), kHeight + 10);
+        EXPECT_TRUE(picture.hasAlpha);
+        EXPECT_EQ(test::Pixels(picture.image), test::RgbaToArgb(reference));
+    }
+}
+
+// An animation's first frame is decoded into the picture itself: the decode takes the picture's
+// memory and no canvas besides (libwebp's animation decoder keeps two more of the canvas's size).
+// Run in a fresh process, whose peak is its own.
+TEST(WebpReaderTest, AnAnimationTakesOnlyItsPicturesMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators keep memory by their own rules";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr int kSide = 4096;
+    const test::Bytes file = AnimationWithFirstFrameAt(
+        test::EncodeWebp(test::PatternRgba(kWidth, kHeight), kWidth, kHeight, true, true), 64, 64,
+        kSide, kSide);
+    ASSERT_FALSE(file.empty());
+    test::TempDir dir;
+    test::WriteBytes(dir / "anim.webp", file);
+    const std::string path = dir / "anim.webp";
+    const auto check = [&path] {
+        const long long before = test::ResetPeakMemory();
+        if (before < 0) std::exit(3);
+        Picture picture;
+        if (DecodeWideFile(path, picture) != ConvertOk) std::exit(4);
+        const long long grown = test::PeakMemory() - before;
+        std::exit(grown <= 4LL * kSide * kSide + (16LL << 20) ? 0 : 1);
+    };
+    EXPECT_EXIT(check(), testing::ExitedWithCode(0), "");
 }
 
 // The chunks are kept as they are; an EXIF chunk that starts with "Exif\0\0" loses that prefix.

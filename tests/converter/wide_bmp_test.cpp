@@ -6,6 +6,7 @@
 
 #include "converter/decode.h"
 #include "fixtures.h"
+#include "tag_fixtures.h"
 #include "wide_fixtures.h"
 
 namespace varnel {
@@ -306,6 +307,115 @@ TEST(WideBmpTest, RunLengthFilesDecodeAsWritten) {
     }
 }
 
+// OS/2 RLE24 files written by hand, with the red, green, blue pixels each gives (pixels no run
+// reaches stay black).
+TEST(WideBmpTest, Rle24FilesDecodeAsWritten) {
+    test::TempDir dir;
+    const struct {
+        const char* name;
+        int width;
+        int height;
+        Bytes data;
+        Bytes rgb;  // top row first
+        bool damaged;
+    } cases[] = {
+        // Stored bottom row first: one pixel, an absolute run of three (nine bytes, padded to
+        // ten), end of line; a run of four; end of bitmap.
+        {"runs, absolute run, end of line and bitmap",
+         4,
+         2,
+         {1, 30, 20, 10, 0, 3, 3, 2, 1, 6, 5, 4, 9, 8, 7, 0, 0, 0, 4, 6, 5, 4, 0, 1},
+         {4, 5, 6, 4, 5, 6, 4, 5, 6, 4, 5, 6, 10, 20, 30, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         false},
+        {"delta skips pixels",
+         3,
+         2,
+         {1, 3, 2, 1, 0, 2, 1, 1, 1, 6, 5, 4, 0, 1},
+         {0, 0, 0, 0, 0, 0, 4, 5, 6, 1, 2, 3, 0, 0, 0, 0, 0, 0},
+         false},
+        {"data ending inside a run's colour", 2, 1, {2, 3, 2}, {0, 0, 0, 0, 0, 0}, true},
+        {"absolute run cut off by the end",
+         3,
+         1,
+         {0, 3, 3, 2, 1, 6, 5},
+         {1, 2, 3, 0, 0, 0, 0, 0, 0},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::BmpAnyFixture f;
+        f.width = c.width;
+        f.height = c.height;
+        f.headerSize = 64;
+        f.bitCount = 24;
+        f.compression = 4;
+        f.data = c.data;
+        const Wide wide = DecodeWide(dir, test::EncodeBmpAny(f));
+        ASSERT_EQ(wide.result, ConvertOk);
+        EXPECT_EQ(wide.picture.image.bitsPerPixel(), 24);
+        EXPECT_EQ(test::Pixels(wide.picture.image), c.rgb);
+        EXPECT_EQ(wide.picture.damage.empty(), !c.damaged) << wide.picture.damage;
+    }
+}
+
+// A BMP whose pixel data is a whole PNG or JPEG file gives that file's picture, whatever the
+// header says of depth; a PNG's transparency is kept.
+TEST(WideBmpTest, EmbeddedPngAndJpegGiveTheirPictures) {
+    test::TempDir dir;
+    test::PngFixture png;
+    png.width = 6;
+    png.height = 4;
+    png.colourType = 6;
+    for (int i = 0; i < 6 * 4; ++i) {
+        png.samples.insert(png.samples.end(), {static_cast<std::uint8_t>(9 * i), 200, 7,
+                                               static_cast<std::uint8_t>(255 - 10 * i)});
+    }
+    test::JpegFixture jpeg;
+    jpeg.width = 16;
+    jpeg.height = 8;
+    jpeg.samples = test::PatternRgb(16, 8);
+    const Bytes jpegFile = test::EncodeJpeg(jpeg);
+    test::WriteBytes(dir / "alone.jpg", jpegFile);
+    Picture alone;
+    ASSERT_EQ(DecodeWideFile(dir / "alone.jpg", alone), ConvertOk);
+    Bytes argb;
+    for (std::size_t i = 0; i < png.samples.size(); i += 4) {
+        argb.insert(argb.end(),
+                    {png.samples[i + 3], png.samples[i], png.samples[i + 1], png.samples[i + 2]});
+    }
+    const struct {
+        const char* name;
+        int compression;
+        int headerSize;
+        int bitCount;
+        Bytes data;
+        int width;
+        int height;
+        Bytes pixels;
+        bool alpha;
+    } cases[] = {
+        {"PNG, 124-byte header", 5, 124, 0, test::EncodePng(png), 6, 4, argb, true},
+        {"PNG, 40-byte header, 24 bits", 5, 40, 24, test::EncodePng(png), 6, 4, argb, true},
+        {"JPEG, 108-byte header", 4, 108, 0, jpegFile, 16, 8, test::Pixels(alone.image), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::BmpAnyFixture f;
+        f.width = 1;  // the embedded file's own size counts
+        f.height = 1;
+        f.headerSize = c.headerSize;
+        f.bitCount = c.bitCount;
+        f.compression = c.compression;
+        f.data = c.data;
+        const Wide wide = DecodeWide(dir, test::EncodeBmpAny(f));
+        ASSERT_EQ(wide.result, ConvertOk);
+        EXPECT_EQ(wide.picture.image.width(), c.width);
+        EXPECT_EQ(wide.picture.image.height(), c.height);
+        EXPECT_EQ(wide.picture.hasAlpha, c.alpha);
+        EXPECT_EQ(test::Pixels(wide.picture.image), c.pixels);
+    }
+}
+
 // Files whose headers do not fit what follows them, each refused before pixels are taken.
 TEST(WideBmpTest, BrokenFilesAreRefused) {
     test::TempDir dir;
@@ -323,7 +433,10 @@ TEST(WideBmpTest, BrokenFilesAreRefused) {
         {"last row cut short", truncated},
         {"data offset past the end", offsetPastEnd},
         {"unknown header size", with([](auto& f) { f.headerSize = 44; })},
-        {"embedded JPEG", with([](auto& f) { f.compression = 4; })},
+        {"embedded JPEG that is no JPEG", with([](auto& f) { f.compression = 4; })},
+        {"embedded PNG that is no PNG", with([](auto& f) { f.compression = 5; })},
+        {"RLE24 outside OS/2 2.x", with([](auto& f) { f.bitCount = 24, f.compression = 4; })},
+        {"RLE24 at 8 bits", with([](auto& f) { f.headerSize = 64, f.compression = 4; })},
         {"3 bits per pixel", with([](auto& f) { f.bitCount = 3; })},
         {"width 0", with([](auto& f) { f.width = 0; })},
         {"height 0", with([](auto& f) { f.height = 0; })},

@@ -167,21 +167,47 @@ TEST(WideGifTest, FirstFrameDecodesPixelExact) {
     }
 }
 
+// The global colour map taken out of a file that has no local one, its flag cleared.
+Bytes WithoutColourTable(const test::GifFixture& gif) {
+    Bytes file = test::EncodeGif(gif);
+    file[10] &= 0x7F;
+    file.erase(file.begin() + 13, file.begin() + 13 + static_cast<long>(gif.globalColours.size()));
+    return file;
+}
+
+// A file without any colour table is drawn in grey levels: index i is grey i.
+TEST(WideGifTest, NoColourTableGivesGreyLevels) {
+    test::TempDir dir;
+    Bytes grey;
+    for (int i = 0; i < 256; ++i) grey.insert(grey.end(), 3, static_cast<std::uint8_t>(i));
+    test::GifFixture opaque = Gif(4, 3);
+    test::GifFixture transparent = Gif(5, 2);
+    transparent.frames[0].transparent = 6;
+    const struct {
+        const char* name;
+        test::GifFixture gif;
+        int transparent;
+    } cases[] = {{"opaque", opaque, -1}, {"with a transparent index", transparent, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Wide wide = DecodeWide(dir, WithoutColourTable(c.gif));
+        ASSERT_EQ(wide.result, ConvertOk);
+        EXPECT_EQ(wide.picture.hasAlpha, c.transparent >= 0);
+        EXPECT_EQ(AsArgb(wide.picture.image),
+                  Argb(IndexPattern(c.gif.width, c.gif.height), grey, c.transparent));
+    }
+}
+
 TEST(WideGifTest, BrokenFilesAreRefused) {
     test::TempDir dir;
     const Bytes good = test::EncodeGif(Gif(40, 30));
     Bytes cut(good.begin(), good.end() - 20);
-    // The global colour map taken out of a good file, its flag cleared.
-    Bytes noColours = test::EncodeGif(Gif(4, 3));
-    noColours[10] &= 0x7F;
-    noColours.erase(noColours.begin() + 13, noColours.begin() + 13 + 3 * 8);
     Bytes zeroScreen = good;
     zeroScreen[6] = zeroScreen[7] = 0;  // logical screen width 0
     test::GifFixture noFrame = Gif(4, 3);
     noFrame.frames.clear();
     const std::pair<const char*, Bytes> cases[] = {
         {"cut inside the image data", cut},
-        {"no colour map", noColours},
         {"screen width 0", zeroScreen},
         {"no frame", test::EncodeGif(noFrame)},
         {"header only", Bytes(good.begin(), good.begin() + 13)},

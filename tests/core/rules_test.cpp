@@ -110,4 +110,28 @@ TEST(CoreRules, PathsJoinAndSplitWithOneSlash) {
     for (const Trailing& t : folders) EXPECT_EQ(core::WithoutTrailingSlash(t.typed), t.held);
 }
 
+TEST(CoreRules, LeadingTildeIsTheHomeFolder) {
+    struct Case {
+        const char* typed;
+        const char* home;
+        const char* path;
+    } cases[] = {
+        {"~", "/home/u", "/home/u"},
+        {"~/", "/home/u", "/home/u/"},
+        {"~/Pictures/sunsets", "/home/u", "/home/u/Pictures/sunsets"},
+        {"~/Pictures/", "/home/u/", "/home/u/Pictures/"},
+        {"~/a", "/", "/a"},
+        {"~", "/", "/"},
+        // Only a leading "~" alone or before "/" is the home folder.
+        {"~user/x", "/home/u", "~user/x"},
+        {"~~/x", "/home/u", "~~/x"},
+        {"/tmp/~/x", "/home/u", "/tmp/~/x"},
+        {" ~/x", "/home/u", " ~/x"},
+        {"", "/home/u", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(core::ExpandHome(c.typed, c.home), c.path) << c.typed << " with " << c.home;
+    }
+}
+
 }  // namespace

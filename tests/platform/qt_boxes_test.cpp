@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLocale>
@@ -76,6 +77,39 @@ TEST_F(QtBoxesTest, FolderBrowserReadsInChinese) {
 TEST_F(QtBoxesTest, WithoutTheCatalogueQtSpeaksEnglish) {
     const auto box = platform::CreateMessageBox(nullptr, {"问题", "信息：", MessageButtons::YesNo});
     EXPECT_EQ(ButtonTexts(*box), QStringList({"No", "Yes"}));
+}
+
+// A short text under its caption: the box is wide enough for a window manager's title bar to
+// show the whole caption beside its icon and buttons; a long text still widens the box.
+TEST_F(QtBoxesTest, BoxesAreWideEnoughForTheirWholeCaption) {
+    platform::QtTranslations chinese;
+    const struct {
+        const char* text;
+        const char* caption;
+        MessageButtons buttons;
+        bool icon;
+    } cases[] = {
+        {"目录不存在！", "目录不存在", MessageButtons::Ok, true},
+        {"确定取消选择吗？", "取消选择", MessageButtons::YesNo, true},
+        {"确定退出程序吗？", "关闭窗口", MessageButtons::OkCancel, true},
+        {"没有要转换的文件！", "信息：", MessageButtons::Ok, false},
+        {"否", "一个比文字长得多的标题，窗口要为它留出地方", MessageButtons::YesNo, false},
+        {"一段很长的文字：您正在原路径下操作，这将覆盖同名文件，是否继续？", "提示信息",
+         MessageButtons::YesNo, false},
+    };
+    for (const auto& c : cases) {
+        const auto box = platform::CreateMessageBox(
+            nullptr, {c.text, c.caption, c.buttons,
+                      c.icon ? platform::MessageIcon::Exclamation : platform::MessageIcon::None});
+        box->show();
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const int caption = QFontMetrics(bold).horizontalAdvance(QString::fromUtf8(c.caption));
+        EXPECT_GE(box->width(), caption + platform::kTitleBarAllowance) << c.caption;
+        EXPECT_GE(box->width(), QFontMetrics(box->font()).horizontalAdvance(c.text)) << c.text;
+        box->hide();
+    }
+    EXPECT_GE(platform::kTitleBarAllowance, 4 * 24) << "an icon and three buttons";
 }
 
 TEST(FolderBrowser, OpensInTheBrowsedFolderElseHome) {

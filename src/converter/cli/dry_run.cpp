@@ -22,6 +22,9 @@ bool Exists(const std::string& path) {
 // looks: the formats whose size ReadPictureSize finds, and Photo CD image packs (signature "PCD_"
 // at byte 2048, 1 MiB or more).
 bool HeaderReadable(const std::string& path) {
+    // A FIFO or a device is not opened: reading would wait for a writer.
+    struct stat source {};
+    if (::stat(path.c_str(), &source) != 0 || !S_ISREG(source.st_mode)) return false;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          &std::fclose);
     char head[4] = {};
@@ -59,7 +62,9 @@ CliTally DryRunCliJobs(const CliOptions& options, const std::vector<CliJob>& job
     CliTally tally;
     for (const CliJob& job : jobs) {
         std::string text;
-        if (!job.sameOutputAs.empty()) {
+        if (!job.overwrites.empty()) {
+            text = "would fail, output is the source " + job.overwrites;
+        } else if (!job.sameOutputAs.empty()) {
             text = "would fail, same output as " + job.sameOutputAs;
         } else if (job.source == "-") {
             text = "would convert, from standard input";  // not read: a dry run takes nothing

@@ -8,7 +8,9 @@
 // print to standard output and exit with 0. With -j N, N files are converted at once; the
 // outputs, lines and exit code are those of converting them one after another; fewer run at once
 // when the system cannot start that many threads, or while the pictures in flight would take more
-// memory than the system has available. On a terminal, standard error shows the progress.
+// memory than the system has available or more room than the temporary folder has, and a file that
+// ran short of one of these beside others is converted again alone. On a terminal, standard error
+// shows the progress.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <set>
 #include <string>
 #include <system_error>
@@ -25,41 +28,33 @@
 
 #include "converter/batch_order.h"
 #include "converter/cli/dry_run.h"
+#include "converter/cli/failure_reason.h"
 #include "converter/cli/interrupt.h"
 #include "converter/cli/job_plan.h"
+#include "converter/cli/json_line.h"
 #include "converter/cli/name_list.h"
 #include "converter/cli/options.h"
 #include "converter/cli/run_report.h"
 #include "converter/cli/source_tree.h"
 #include "converter/cli/standard_streams.h"
+#include "converter/convert_picture.h"
 #include "converter/converter.h"
 #include "converter/decode.h"
 #include "converter/freed_memory.h"
+#include "converter/memory_budget.h"
 #include "converter/picture_size.h"
 #include "converter/resize.h"
+#include "converter/shortage.h"
 #include "converter/temporary_files.h"
 #include "core/paths.h"
 
 namespace {
 
-// The working memory of a job: the decoded picture and its converted copy, at up to 4 bytes a
-// pixel each; the copy at its resized size when a resize enlarges the picture.
-std::uint64_t JobBytes(const std::string& source, const varnel::ResizeSpec& resize) {
-    const std::uint64_t decoded = varnel::PictureWorkingBytes(source, 1);
-    const std::optional<varnel::PictureSize> size = varnel::ReadPictureSize(source);
-    if (decoded == 0 || !resize.enlarge || !size) return decoded * 2;
-    // Within kMaxPixels (decoded is not 0), so each side fits in an int.
-    const varnel::ResizedSize resized = varnel::ResizedSizeOf(resize, static_cast<int>(size->width),
-                                                              static_cast<int>(size->height));
-    const std::uint64_t copy = std::uint64_t{4} * static_cast<std::uint64_t>(resized.width) *
-                               static_cast<std::uint64_t>(resized.height);
-    return decoded + std::max(decoded, copy);
-}
-
 // Results of a job besides the operations' own.
 constexpr int kSkipped = 100;     // the output exists and --skip-existing keeps it
 constexpr int kNotStarted = 101;  // interrupted before the job started
 constexpr int kSameOutput = 102;  // an earlier source of the run writes this output
+constexpr int kOverwrites = 103;  // the output is another source of the run
 
 bool Exists(const std::string& path) {
     struct stat st {};
@@ -78,15 +73,17 @@ void PrintLine(std::FILE* out, const varnel::CliJob& job, const std::string& tex
     if (std::ferror(out) && errno == EPIPE) varnel::NoteClosedOutput();
 }
 
-// " (12,345 -> 6,789 bytes, 41 ms)" for -v.
-std::string Details(const std::string& source, const std::string& target, double ms) {
-    struct stat in {
-    }, out{};
-    std::string text = " (";
-    if (::stat(source.c_str(), &in) == 0 && ::stat(target.c_str(), &out) == 0) {
-        text += std::to_string(in.st_size) + " -> " + std::to_string(out.st_size) + " bytes, ";
-    }
-    return text + std::to_string(static_cast<long long>(ms + 0.5)) + " ms)";
+void PrintJson(std::FILE* out, const std::string& line) {
+    errno = 0;
+    std::fputs(line.c_str(), out);
+    std::fflush(out);
+    if (std::ferror(out) && errno == EPIPE) varnel::NoteClosedOutput();
+}
+
+// A file's size, -1 when it has none.
+std::int64_t FileBytes(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
 // The folders below -o that a tree (-r) or a --name template puts outputs in; a folder that
@@ -173,25 +170,43 @@ int main(int argc, char** argv) {
 
     varnel::BatchSettings settings;
     settings.workers = options.workers > 0 ? options.workers : varnel::DefaultWorkerCount();
+    const varnel::ConversionSettings conversion = varnel::CliConversion(options);
+    // A job estimated above all the memory the run could ever have fails with "out of memory"
+    // before it takes any (the estimate is asked inside the job's failure handling).
+    const std::uint64_t ceiling = varnel::MemoryCeiling("");
+    // Jobs estimated above all the memory the run may have (MemoryCeiling), written before
+    // they are reported.
+    std::vector<char> overCeiling(jobs.size(), 0);
     settings.estimate = [&](std::size_t i) -> std::uint64_t {
-        if (!plan[i].sameOutputAs.empty() || skips(i)) return 0;
-        return JobBytes(jobs[i].first, options.resize);
+        if (!plan[i].overwrites.empty() || !plan[i].sameOutputAs.empty() || skips(i)) return 0;
+        const std::uint64_t bytes = varnel::ConversionWorkingBytes(jobs[i].first, conversion);
+        if (bytes > ceiling) {
+            overCeiling[i] = 1;  // no later try on this machine can give it more
+            throw std::bad_alloc();
+        }
+        return bytes;
     };
-    // Why a job that threw did not convert, or what was wrong with a source that converted in
-    // part, written by its worker before it is reported.
+    // Why a job that threw or ran short of a resource did not convert, or what was wrong with a
+    // source that converted in part, written by its worker before it is reported (again by a
+    // retry).
     std::vector<std::string> notes(jobs.size());
     settings.failed = [&](std::size_t i, const varnel::JobError& error) {
-        notes[i] = error.outOfMemory ? "out of memory" : "failed (" + error.what + ")";
+        const varnel::Shortage shortage = varnel::LastShortage();
+        notes[i] = shortage != varnel::Shortage::None ? varnel::ShortageText(shortage)
+                                                      : "failed (" + error.what + ")";
         return 0;
     };
+    settings.succeeded = [](int result) { return result == varnel::ConvertOk; };
     std::vector<double> milliseconds(jobs.size());
     auto run = [&](std::size_t i) {
         if (varnel::Interrupted()) return kNotStarted;
+        if (!plan[i].overwrites.empty()) return kOverwrites;
         if (!plan[i].sameOutputAs.empty()) return kSameOutput;
         if (skips(i)) return kSkipped;
         const auto began = std::chrono::steady_clock::now();
         const int result = varnel::RunCliJob(options, jobs[i].first, jobs[i].second);
-        if (result == varnel::ConvertOk) notes[i] = varnel::LastSourceDamage();
+        notes[i] = result == varnel::ConvertOk ? varnel::LastSourceDamage()
+                                               : varnel::ShortageText(varnel::LastShortage());
         milliseconds[i] = 1000 * SecondsSince(began);
         return result;
     };
@@ -201,33 +216,68 @@ int main(int argc, char** argv) {
     varnel::CliTally tally;
     auto report = [&](std::size_t i, int result) {
         ++reported;
-        std::string text;
+        varnel::JsonResult line;
+        line.source = plan[i].source;
+        line.output = plan[i].target;
+        line.status = "failed";
         if (result == kNotStarted) {
             ++tally.notStarted;
+            line.status = "not-started";
+            line.text = "not started (interrupted)";
+            line.retryable = true;
         } else if (result == kSkipped) {
             ++tally.skipped;
-            text = "skipped, output exists";
+            line.status = "skipped";
+            line.text = "skipped, output exists";
+        } else if (result == kOverwrites) {
+            ++tally.failed;
+            line.reason = "output-is-a-source";
+            line.text = "not converted, output is the source " + plan[i].overwrites;
         } else if (result == kSameOutput) {
             ++tally.failed;
-            text = "not converted, same output as " + plan[i].sameOutputAs;
+            line.reason = "same-output";
+            line.text = "not converted, same output as " + plan[i].sameOutputAs;
         } else if (result == varnel::ConvertOk) {
             ++tally.converted;
-            text = "converted";
+            line.status = "converted";
+            line.text = "converted";
             if (!notes[i].empty()) {
                 ++tally.damaged;
-                text += ", source damaged: " + notes[i];
+                line.status = "damaged";
+                line.reason = "damaged";
+                line.text += ", source damaged: " + notes[i];
             }
-            if (options.verbose) text += Details(jobs[i].first, jobs[i].second, milliseconds[i]);
+            line.bytesOut = FileBytes(jobs[i].second);
         } else {
+            varnel::FailureReason why =
+                varnel::ExplainFailure(jobs[i].first, jobs[i].second, result, notes[i]);
+            if (overCeiling[i] != 0) {
+                why.code = "memory-too-small";
+                why.retryable = false;
+            }
             ++tally.failed;
-            text = notes[i].empty() ? varnel::ConvertResultText(result) : notes[i];
+            if (why.retryable) ++tally.retryable;
+            line.reason = why.code;
+            line.text = why.text;
+            line.retryable = why.retryable;
+        }
+        line.bytesIn = FileBytes(jobs[i].first);
+        if (milliseconds[i] > 0) line.ms = static_cast<std::int64_t>(milliseconds[i] + 0.5);
+        if (options.verbose && result == varnel::ConvertOk) {
+            line.text += " (" + std::to_string(line.bytesIn) + " -> " +
+                         std::to_string(line.bytesOut) + " bytes, " + std::to_string(line.ms) +
+                         " ms)";
         }
         // -q keeps the lines of files that failed or came from damaged sources.
-        const bool quietened = options.quiet && (result == kSkipped ||
-                                                 (result == varnel::ConvertOk && notes[i].empty()));
+        const bool quietened =
+            options.quiet && (line.status == "skipped" || line.status == "converted");
         // The progress line is taken away for the file's line and drawn again below it.
         if (showProgress) std::fputs("\r\033[K", stderr);
-        if (!text.empty() && !quietened) PrintLine(lines, plan[i], text);
+        if (options.json) {
+            if (!quietened) PrintJson(lines, varnel::JsonLine(line));
+        } else if (result != kNotStarted && !quietened) {
+            PrintLine(lines, plan[i], line.text);
+        }
         if (showProgress) {
             std::fputs(varnel::CliProgress(reported, jobs.size(), SecondsSince(start)).c_str(),
                        stderr);

@@ -202,6 +202,7 @@ enum LongOnly {
     kNoAutoOrient,
     kStrip,
     kName,
+    kJson,
 };
 
 const ::option kLongOptions[] = {
@@ -229,6 +230,7 @@ const ::option kLongOptions[] = {
     {"no-auto-orient", no_argument, nullptr, kNoAutoOrient},
     {"strip", no_argument, nullptr, kStrip},
     {"name", required_argument, nullptr, kName},
+    {"json", no_argument, nullptr, kJson},
     {"recursive", no_argument, nullptr, 'r'},
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
@@ -481,6 +483,9 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
                 break;
             case 'r':
                 options.recursive = true;
+                break;
+            case kJson:
+                options.json = true;
                 break;
             case kName:
                 if (!NameTemplateUsable(value, error)) return false;

@@ -43,6 +43,7 @@ struct CliOptions {
     bool recursive = false;              // -r: folders among the sources stand for their trees
     std::vector<std::string> treeRoots;  // the folders -r took (source_tree.h)
     std::string nameTemplate;            // --name: %s base name, %e extension, %d folder in tree
+    bool json = false;                   // --json: a JSON object a file instead of its line
     bool quiet = false;                  // -q: only failures and the summary
     bool verbose = false;                // -v: each line tells the bytes and the time too
 };

@@ -16,6 +16,7 @@ std::string Format(const char* format, double a, double b = 0, double c = 0) {
 
 int CliExitStatus(const CliTally& tally, int stopSignal) {
     if (stopSignal > 0) return 128 + stopSignal;
+    if (tally.failed > 0 && tally.retryable == tally.failed) return kExitTryAgain;
     if (tally.failed > 0) {
         return tally.converted + tally.skipped > 0 ? kExitSomeFailed : kExitNothingDone;
     }

@@ -13,6 +13,9 @@ inline constexpr int kExitNothingDone = 1;  // files failed and none was convert
 inline constexpr int kExitUsage = 2;        // the command line was not understood
 inline constexpr int kExitSomeFailed = 3;   // some files failed, others were converted or skipped
 inline constexpr int kExitDamaged = 4;      // every file converted, some from damaged sources
+// Every failure was a shortage of the run or the machine (a full disk or temporary folder, out of
+// memory): trying again later may succeed (EX_TEMPFAIL of sysexits.h).
+inline constexpr int kExitTryAgain = 75;
 // Stopped by a signal: 128 + the signal, as a shell reports a process the signal ended.
 inline constexpr int kExitInterrupted =
     130;  // Ctrl-C (SIGINT); SIGHUP 129, SIGPIPE 141, SIGTERM 143
@@ -23,6 +26,7 @@ struct CliTally {
     int skipped = 0;    // output existed (--skip-existing)
     int failed = 0;
     int notStarted = 0;  // left when the run was interrupted
+    int retryable = 0;   // failed for a shortage that a later try may not meet (failed counts them)
 };
 
 // `stopSignal`: the signal that stopped the run, 0 when none did.

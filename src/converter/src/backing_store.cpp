@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "converter/shortage.h"
+#include "memory_note.h"
 
 namespace varnel {
 namespace {
@@ -74,16 +78,28 @@ int ReserveFile(int fd, std::size_t size) {
     return 0;
 }
 
+// Records the shortage a failed step met, by its error: no room in the folder, or no memory.
+void RecordFailure(int error) {
+    if (error == ENOSPC || error == EDQUOT) RecordShortage(Shortage::TemporarySpace);
+    if (error == ENOMEM) RecordShortage(Shortage::Memory);
+}
+
 // Maps the block: the reserved file, or anonymous memory when its file system cannot reserve
 // (the same zero-filled memory, charged to the process instead of the folder). MAP_FAILED when
-// there is no room.
+// there is no room, with the shortage recorded.
 void* MapBlock(int fd, std::size_t size) {
     const int reserved = ReserveFile(fd, size);
-    if (reserved == 0) return ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (reserved == EOPNOTSUPP) {
-        return ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* view = MAP_FAILED;
+    if (reserved == 0) {
+        view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    } else if (reserved == EOPNOTSUPP) {
+        view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    } else {
+        RecordFailure(reserved);
+        return MAP_FAILED;
     }
-    return MAP_FAILED;
+    if (view == MAP_FAILED) RecordFailure(errno);
+    return view;
 }
 
 // Fresh blocks up to this size have their pages made at once, in one call, rather than one page
@@ -136,6 +152,15 @@ KeptBlock TakeKept(std::size_t size) {
 
 }  // namespace
 
+std::uint64_t TemporaryFolderRoom() {
+    const std::string folder = TemporaryFolder();
+    struct statvfs fs {};
+    if (folder.empty() || ::statvfs(folder.c_str(), &fs) != 0 || fs.f_blocks == 0) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_frsize);
+}
+
 BackingStore::BackingStore(BackingStore&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
@@ -164,11 +189,18 @@ bool BackingStore::Allocate(std::size_t size) {
     if (folder.empty()) return false;
     std::string path;
     const int fd = CreateBackingFile(folder, path);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        RecordFailure(errno);
+        return false;
+    }
     void* view = MapBlock(fd, size);
+    const int mapError = errno;
     ::unlink(path.c_str());
     ::close(fd);
-    if (view == MAP_FAILED) return false;
+    if (view == MAP_FAILED) {
+        if (mapError == ENOMEM) NoteMemoryShortage();
+        return false;
+    }
 #ifdef MADV_POPULATE_WRITE
     // Best effort: on a kernel without it (before 5.14) or on failure the pages come lazily.
     if (size <= kPopulateLimit) ::madvise(view, size, MADV_POPULATE_WRITE);
@@ -203,6 +235,10 @@ ScopedBackingReuse::~ScopedBackingReuse() {
 
 int ScopedBackingReuse::KeptBlocks() {
     return static_cast<int>(pool.kept.size());
+}
+
+void ScopedBackingReuse::ReleaseKept() {
+    pool.UnmapAll();
 }
 
 }  // namespace varnel

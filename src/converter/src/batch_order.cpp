@@ -13,19 +13,18 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "converter/backing_store.h"
 #include "converter/freed_memory.h"
+#include "converter/shortage.h"
 #include "core/paths.h"
 #include "cpu_quota.h"
 
 namespace varnel {
-namespace {
 
-// The names one file goes by: its resolved folder joined with its name, and, when the file
-// exists, its device and inode.
 std::vector<std::string> FileKeys(const std::string& path) {
     std::vector<std::string> keys;
     const std::string folder = core::FolderOf(path);
@@ -41,15 +40,19 @@ std::vector<std::string> FileKeys(const std::string& path) {
     return keys;
 }
 
+namespace {
+
 bool Stopped(const BatchSettings& settings) {
     return settings.stop != nullptr && settings.stop->load();
 }
 
 // Runs job once the memory budget admits its estimate, unless the batch was stopped before it
 // could start. An exception, from the job or from its admission, ends the job with the result
-// settings.failed gives for it.
+// settings.failed gives for it. The thread's shortage is cleared first, so that afterwards it
+// tells what the job ran short of; an exception for want of memory or of a thread records it.
 int RunAdmitted(std::size_t job, const BatchSettings& settings, MemoryBudget& memory,
                 const std::function<int(std::size_t)>& run) {
+    ClearShortage();
     const auto notStarted = [&] { return settings.notStarted ? settings.notStarted(job) : 0; };
     if (Stopped(settings)) return notStarted();
     JobError error;
@@ -59,7 +62,13 @@ int RunAdmitted(std::size_t job, const BatchSettings& settings, MemoryBudget& me
         if (Stopped(settings)) return notStarted();
         return run(job);
     } catch (const std::bad_alloc& e) {
+        RecordShortage(Shortage::Memory);
         error = {true, e.what()};
+    } catch (const std::system_error& e) {
+        if (e.code() == std::errc::resource_unavailable_try_again) {
+            RecordShortage(Shortage::Threads);
+        }
+        error = {false, e.what()};
     } catch (const std::exception& e) {
         error = {false, e.what()};
     } catch (...) {
@@ -113,27 +122,68 @@ void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after,
     const std::size_t count = after.size();
     MemoryBudget& memory = settings.memory != nullptr ? *settings.memory : MemoryBudget::System();
     const auto runOne = [&](std::size_t job) { return RunAdmitted(job, settings, memory, run); };
-    std::mutex lock;  // guards next, results
+    // A job that failed for a shortage while others ran beside it gets another try alone.
+    const auto failedShort = [&](int result) {
+        return LastShortage() != Shortage::None && settings.succeeded &&
+               !settings.succeeded(result);
+    };
+    std::mutex lock;  // guards the fields below
     std::condition_variable changed;
     std::size_t next = 0;
     std::vector<std::optional<int>> results(count);
+    int running = 0;           // jobs started and not finished, a lone retry excepted
+    std::size_t starts = 0;    // jobs started so far, lone retries excepted
+    int lonesWanted = 0;       // workers waiting to retry a job alone
+    bool loneRunning = false;  // a job is being retried alone
+    // A worker that waits or ends keeps no blocks: their room may be what a lone job needs. It
+    // counts as running until they are gone.
+    const auto releaseKept = [&](std::unique_lock<std::mutex>& hold) {
+        ++running;
+        hold.unlock();
+        ScopedBackingReuse::ReleaseKept();
+        hold.lock();
+        --running;
+        changed.notify_all();
+    };
     auto work = [&] {
         const ScopedBackingReuse reuse;  // each worker reuses its own pixel blocks
         std::unique_lock<std::mutex> hold(lock);
         while (next < count) {
             const std::size_t job = next++;
             // Every job waited for has a lower index and is already taken, so the lowest
-            // unfinished job can always run.
-            changed.wait(hold, [&] {
-                return std::all_of(after[job].begin(), after[job].end(),
+            // unfinished job can always run. No job starts while one waits to be retried alone.
+            const auto ready = [&] {
+                return lonesWanted == 0 && !loneRunning &&
+                       std::all_of(after[job].begin(), after[job].end(),
                                    [&](std::size_t j) { return results[j].has_value(); });
-            });
+            };
+            if (!ready()) {
+                releaseKept(hold);
+                changed.wait(hold, ready);
+            }
+            const std::size_t startsBefore = starts++;
+            const bool besideAtStart = ++running > 1;
             hold.unlock();
-            const int result = runOne(job);
+            int result = runOne(job);
+            const bool retry = failedShort(result) && !Stopped(settings);
             hold.lock();
+            --running;
+            changed.notify_all();
+            if (retry && (besideAtStart || starts != startsBefore + 1)) {
+                ++lonesWanted;
+                changed.notify_all();
+                changed.wait(hold, [&] { return running == 0 && !loneRunning; });
+                --lonesWanted;
+                loneRunning = true;
+                hold.unlock();
+                result = runOne(job);
+                hold.lock();
+                loneRunning = false;
+            }
             results[job] = result;
             changed.notify_all();
         }
+        releaseKept(hold);
     };
     std::vector<std::thread> threads;
     if (settings.idle || (settings.workers > 1 && count > 1)) {

@@ -5,7 +5,11 @@
 
 #include "alpha.h"
 #include "converter/decode.h"
+#include "memory_note.h"
+#include "metadata/exif_orientation.h"
+#include "metadata/icc_check.h"
 #include "metadata/icc_space.h"
+#include "metadata/xmp_packet.h"
 #include "orientation.h"
 #include "to_srgb.h"
 #include "writers/avif_writer.h"
@@ -46,15 +50,25 @@ void PassTags(Writer& writer, const Picture& picture) {
     if (!picture.metadata.empty()) writer.SetMetadata(picture.metadata);
 }
 
+// A grey picture with a grey profile, which grey JPEG, PNG and TIFF outputs keep with it.
+bool GreyWithProfile(const Picture& picture) {
+    return picture.image.bitsPerPixel() == 8 && picture.image.paletteCount() == 0 &&
+           IccColourSpace(picture.metadata.icc) == kIccGrey;
+}
+
 ConvertResult Write(const std::string& target, Picture& picture, const ConversionSettings& s) {
-    // Only grey JPEG holds grey pixels: grey TIFF is written as a palette of colours.
-    KeepFittingProfile(picture.metadata, s.greyscale && s.format == OutputFormat::Jpeg);
+    const bool greyProfile = GreyWithProfile(picture) && s.format != OutputFormat::WebP &&
+                             s.format != OutputFormat::Avif && s.format != OutputFormat::Bmp;
+    // Grey JPEG holds grey pixels; grey TIFF too once it is written as grey levels (not as a
+    // palette of colours, as --grey alone writes it), and grey PNG.
+    KeepFittingProfile(picture.metadata,
+                       greyProfile || (s.greyscale && s.format == OutputFormat::Jpeg));
     switch (s.format) {
         case OutputFormat::Jpeg: {
             JpegWriter writer;
             PassTags(writer, picture);
             return Finish(writer.Prepare(target, picture.image, s.quality == -1 ? 85 : s.quality,
-                                         s.greyscale, s.optimize, s.smoothing),
+                                         s.greyscale || greyProfile, s.optimize, s.smoothing),
                           writer);
         }
         case OutputFormat::Png: {
@@ -62,6 +76,7 @@ ConvertResult Write(const std::string& target, Picture& picture, const Conversio
             PassTags(writer, picture);
             writer.SetAlpha(picture.hasAlpha);
             writer.SetLayout(s.pngInterlace, s.pngCompressionLevel);
+            writer.SetGrey(greyProfile);
             return Finish(writer.Prepare(target, picture.image), writer);
         }
         case OutputFormat::Bmp: {
@@ -75,8 +90,10 @@ ConvertResult Write(const std::string& target, Picture& picture, const Conversio
             TiffWriter writer;
             PassTags(writer, picture);
             writer.SetAlpha(picture.hasAlpha);
+            writer.SetGreyLevels(greyProfile);
             writer.SetCompression(s.tiffCompression, s.quality == -1 ? 85 : s.quality);
-            return Finish(writer.Prepare(target, picture.image, s.greyscale ? 8 : 24), writer);
+            return Finish(
+                writer.Prepare(target, picture.image, s.greyscale || greyProfile ? 8 : 24), writer);
         }
         case OutputFormat::WebP:
             return WriteWebP(target, picture, s);
@@ -128,13 +145,9 @@ class ResizeRequest {
     ResizedSize decoded_;
 };
 
-}  // namespace
-
-ConvertResult ConvertPicture(const std::string& source, const std::string& target,
-                             const ConversionSettings& settings) {
-    if (source.empty() || target.empty() || !SettingsInRange(settings)) {
-        return ConvertBadArguments;
-    }
+// The conversion itself; ConvertPicture tells a failure for want of memory from the others.
+ConvertResult Convert(const std::string& source, const std::string& target,
+                      const ConversionSettings& settings) {
     Picture picture;
     ResizeRequest resize(settings.resize, settings.autoOrient);
     const DecodeHint hint = resize.Hint();
@@ -142,14 +155,41 @@ ConvertResult ConvertPicture(const std::string& source, const std::string& targe
         return decoded;
     }
     resize.Decoded(picture);
-    if (settings.autoOrient && !ApplyOrientation(picture)) return ConvertWriteFailed;
-    if (settings.toSrgb && !ConvertToSrgb(picture)) return ConvertWriteFailed;
+    // A profile lcms2 cannot use is neither passed on nor applied: as though the file had none.
+    if (settings.keepMetadata || settings.toSrgb) DropUnusableProfile(picture.metadata);
+    // These steps fail only when memory cannot be had.
+    if (settings.autoOrient && !ApplyOrientation(picture)) return ConvertOutOfMemory;
+    if (settings.toSrgb && !ConvertToSrgb(picture)) return ConvertOutOfMemory;
     if (!resize.Apply(picture)) return ConvertWriteFailed;
     if (!HoldsTransparency(settings) && !FlattenOnto(picture, settings.background)) {
-        return ConvertWriteFailed;
+        return ConvertOutOfMemory;
     }
-    if (!settings.keepMetadata) picture.metadata = {};
+    if (!settings.keepMetadata) {
+        const ColourCodes cicp = picture.metadata.cicp;  // what the pixels mean, not a tag
+        picture.metadata = {};
+        picture.metadata.cicp = cicp;
+    }
+    NormaliseXmpEncoding(picture.metadata.xmp);
+    // The kept EXIF block says how the pixels stand, as every output with tags passes it on (and
+    // TIFF and AVIF outputs say it in their own fields): a turn the reader knows of apart from the
+    // block goes into it.
+    if (settings.keepMetadata && picture.orientation >= 1 && picture.orientation <= 8) {
+        SetExifOrientation(picture.metadata.exif, picture.orientation);
+    }
     return Write(target, picture, settings);
+}
+
+}  // namespace
+
+ConvertResult ConvertPicture(const std::string& source, const std::string& target,
+                             const ConversionSettings& settings) {
+    if (source.empty() || target.empty() || !SettingsInRange(settings)) {
+        return ConvertBadArguments;
+    }
+    ClearMemoryShortage();
+    const ConvertResult result = Convert(source, target, settings);
+    const bool failed = result == ConvertUnreadable || result == ConvertWriteFailed;
+    return failed && MemoryShortageNoted() ? ConvertOutOfMemory : result;
 }
 
 }  // namespace varnel

@@ -63,6 +63,8 @@ ConvertResult DecodeImageFile(const std::string& path, RasterImage& image) {
     lastDamage.clear();
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return ConvertNoSource;
+    // A FIFO or a device is refused before any reader opens it: reading would wait for a writer.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return ConvertUnreadable;
     for (const ReaderEntry& entry : kReaders) {
         std::unique_ptr<ImageReader> reader = entry.make();
         if (!reader->Recognise(path, image)) {

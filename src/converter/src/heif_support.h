@@ -5,7 +5,19 @@
 
 #include <memory>
 
+#include "memory_note.h"
+
 namespace varnel {
+
+// Whether a libheif call succeeded. A failure for want of memory is noted (memory_note.h); one of
+// libheif's own limits, which it reports with the same code, is not.
+inline bool HeifOk(const heif_error& error) {
+    if (error.code == heif_error_Memory_allocation_error &&
+        error.subcode != heif_suberror_Security_limit_exceeded) {
+        NoteMemoryShortage();
+    }
+    return error.code == heif_error_Ok;
+}
 
 struct HeifDeleter {
     void operator()(heif_context* context) const { heif_context_free(context); }

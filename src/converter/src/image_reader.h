@@ -27,6 +27,10 @@ class ImageReader {
     virtual std::string damage() const { return {}; }
     // After a successful Decode: whether the 32-bit image's alpha is the source's transparency.
     virtual bool hasAlpha() const { return false; }
+    // After a successful Decode: the turn (an EXIF Orientation value, 1..8) the decoded pixels
+    // still need to stand upright, for a format whose codec applies the file's own orientation
+    // field only in part; 0 when the picture's EXIF block tells.
+    virtual int orientation() const { return 0; }
     // After a successful Decode: the tags the file holds (EXIF, XMP, ICC profile), moved out.
     virtual PictureMetadata TakeMetadata() { return {}; }
     // Releases the file, library state and temporaries. Safe at any time and more than once.

@@ -9,6 +9,8 @@
 // jerror.h after jpeglib.h: it needs its types.
 #include <jerror.h>
 
+#include "memory_note.h"
+
 namespace varnel {
 
 struct JpegErrorManager {
@@ -22,6 +24,7 @@ struct JpegErrorManager {
     jpeg_error_mgr* Install() {
         jpeg_std_error(&base);
         base.error_exit = [](j_common_ptr cinfo) {
+            if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY) NoteMemoryShortage();
             std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
         };
         base.output_message = [](j_common_ptr) {};

@@ -17,6 +17,8 @@ const char* ConvertResultText(int result) {
             return "unreadable source";
         case ConvertWriteFailed:
             return "target not written";
+        case ConvertOutOfMemory:
+            return "out of memory";
         case ConvertBadArguments:
             return "bad arguments";
         default:

@@ -54,12 +54,15 @@ bool Turned(const RasterImage& source, const Turn& turn, RasterImage& target) {
 
 bool ApplyOrientation(Picture& picture) {
     const ExifOrientation found = FindExifOrientation(picture.metadata.exif);
-    if (found.value != 1) {
+    const int value =
+        picture.orientation >= 1 && picture.orientation <= 8 ? picture.orientation : found.value;
+    if (value != 1) {
         RasterImage upright;
-        if (!Turned(picture.image, kTurns[found.value], upright)) return false;
+        if (!Turned(picture.image, kTurns[value], upright)) return false;
         picture.image = std::move(upright);
     }
     ResetExifOrientation(picture.metadata.exif, found);
+    if (picture.orientation != 0) picture.orientation = 1;
     return true;
 }
 

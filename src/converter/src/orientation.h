@@ -5,8 +5,9 @@
 
 namespace varnel {
 
-// Turns picture.image as its EXIF orientation (1..8) says and sets the tag in picture.metadata
-// to 1. Nothing for pictures without the tag. False when memory cannot be had.
+// Turns picture.image as picture.orientation says, or when that is 0 as its EXIF orientation
+// (1..8) says, and sets the tag in picture.metadata and picture.orientation to 1. Nothing for
+// pictures without either. False when memory cannot be had.
 bool ApplyOrientation(Picture& picture);
 
 }  // namespace varnel

@@ -38,12 +38,14 @@ std::string TemporaryName(const std::string& base, const std::string& tag) {
     return name;
 }
 
-// An existing target must be a regular file that somebody may write and that we may write.
+// An existing target must be a regular file that somebody may write and that we may write. mode:
+// its permissions, for the file that replaces it, without set-user-ID and set-group-ID: a picture
+// written by whoever runs the conversion must not run as the old file's owner or group.
 bool TargetWritable(const std::string& target, mode_t& mode, bool& exists) {
     struct stat st {};
     exists = ::stat(target.c_str(), &st) == 0;
     if (!exists) return errno == ENOENT;
-    mode = st.st_mode & 07777;
+    mode = st.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
     if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) return false;
     return ::access(target.c_str(), W_OK) == 0;
 }

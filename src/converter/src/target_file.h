@@ -3,7 +3,8 @@
 // flushing it to disk when that rename replaces an existing file. Every step on disk goes through
 // the OutputFiles installed when the file is created. Until then the target (if any) is untouched,
 // and a TargetFile destroyed without a successful Commit removes its temporary file, so a failed
-// write never leaves a partial or damaged target behind.
+// write never leaves a partial or damaged target behind. A replaced target's permissions pass to
+// the new file, except set-user-ID and set-group-ID, which it never keeps.
 #pragma once
 
 #include <cstddef>

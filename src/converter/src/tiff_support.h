@@ -5,7 +5,10 @@
 
 #include <tiffio.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 namespace varnel {
 
@@ -14,9 +17,11 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
-// Errors libtiff reported for one handle.
+// Errors libtiff reported for one handle, and the text of the first since first was last
+// emptied.
 struct TiffErrors {
     int count = 0;
+    std::string first;
 };
 
 // Open options with silent per-handle handlers; errors are counted into the given TiffErrors.
@@ -40,8 +45,13 @@ class TiffOptions {
     // Largest single buffer libtiff may take for one handle (strips, tiles, tag arrays).
     static constexpr tmsize_t kMaxSingleAllocation = tmsize_t{256} << 20;
 
-    static int OnError(TIFF*, void* errors, const char*, const char*, va_list) {
-        ++static_cast<TiffErrors*>(errors)->count;
+    static int OnError(TIFF*, void* data, const char*, const char* format, va_list args) {
+        auto* errors = static_cast<TiffErrors*>(data);
+        ++errors->count;
+        if (errors->first.empty() && format != nullptr) {
+            char text[256];
+            if (std::vsnprintf(text, sizeof text, format, args) > 0) errors->first = text;
+        }
         return 1;  // handled: the process-wide handler is not called
     }
     static int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }

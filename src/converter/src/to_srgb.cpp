@@ -1,25 +1,17 @@
 #include "to_srgb.h"
 
-#include <lcms2.h>
-
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "colour_codes.h"
+#include "lcms_handles.h"
 #include "metadata/icc_space.h"
 
 namespace varnel {
 namespace {
 
-struct ProfileCloser {
-    void operator()(void* profile) const { cmsCloseProfile(profile); }
-};
-using Profile = std::unique_ptr<void, ProfileCloser>;
-
-struct TransformCloser {
-    void operator()(void* transform) const { cmsDeleteTransform(transform); }
-};
-using Transform = std::unique_ptr<void, TransformCloser>;
+using Profile = LcmsProfile;
+using Transform = LcmsTransform;
 
 // Photographs are brought into sRGB by the perceptual intent; for the matrix-and-curve profiles
 // of cameras and phones lcms2 treats it as relative colorimetric.
@@ -56,20 +48,29 @@ void TransformPalette(std::vector<PaletteEntry>& palette, void* transform) {
     }
 }
 
+// The profile that describes the picture's pixels: its ICC profile (moved out of the picture),
+// else its colour codes; null when neither describes them or they are sRGB already.
+Profile SourceProfile(Picture& picture, bool grey) {
+    std::vector<std::uint8_t> icc = std::move(picture.metadata.icc);
+    picture.metadata.icc.clear();
+    if (!icc.empty()) {
+        // A profile that does not describe these pixels, or that lcms2 cannot read, is set
+        // aside.
+        if (IccColourSpace(icc) != (grey ? kIccGrey : kIccRgb)) return nullptr;
+        return OpenIccProfile(icc);
+    }
+    const ColourCodes& codes = picture.metadata.cicp;
+    if (grey || !codes.specified() || CodesAreSrgb(codes)) return nullptr;
+    return ProfileOfCodes(codes);
+}
+
 }  // namespace
 
 bool ConvertToSrgb(Picture& picture) {
-    std::vector<std::uint8_t> icc = std::move(picture.metadata.icc);
-    picture.metadata.icc.clear();
-    if (icc.empty()) return true;
     RasterImage& image = picture.image;
     const bool grey = image.bitsPerPixel() == 8 && image.paletteCount() == 0;
-    // A profile that does not describe these pixels, or that lcms2 cannot read, is set aside:
-    // the pixels stay as they are.
-    if (IccColourSpace(icc) != (grey ? kIccGrey : kIccRgb)) return true;
-    if (icc.size() > 0xFFFFFFFFu) return true;
-    Profile source(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
-    if (source == nullptr) return true;
+    const Profile source = SourceProfile(picture, grey);
+    if (source == nullptr) return true;  // the pixels stay as they are
     Profile target(grey ? SrgbGreyProfile() : Profile(cmsCreate_sRGBProfile()));
     if (target == nullptr) return false;
 
@@ -88,6 +89,7 @@ bool ConvertToSrgb(Picture& picture) {
     } else {
         TransformRows(image, transform.get());
     }
+    picture.metadata.cicp = kSrgbCodes;
     return true;
 }
 

@@ -4,6 +4,9 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "readers/heif_signature.h"
@@ -20,6 +23,10 @@ std::uint32_t Be32(const std::uint8_t* p) {
 std::uint32_t Le24(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
 }
+
+// A grid may repeat the coded data of its tiles this many times (an encoder may store a tile of
+// sky once for several places).
+constexpr std::size_t kMaxRepeatedTiles = 1024;
 
 // A meta box larger than this is not looked into (a picture's holds a few kilobytes).
 constexpr std::uint64_t kMaxMetaBytes = 16 << 20;
@@ -154,12 +161,25 @@ std::optional<std::vector<CanvasItem>> CanvasItems(const std::vector<std::uint8_
     return items;
 }
 
-// Up to `want` bytes from the start of item `id`'s data as the "iloc" box places it: in the file
-// (construction method 0) or in the "idat" box (method 1). The number of bytes read, or nothing
-// when the item is not placed or its data is not all there.
-std::optional<std::size_t> ItemHead(const std::vector<std::uint8_t>& meta, const Box& iloc,
-                                    const std::optional<Box>& idat, const ReadFileBytes& read,
-                                    std::uint64_t id, std::uint8_t* out, std::size_t want) {
+// Where the "iloc" box places one item's data: in the file (construction method 0) or in the
+// "idat" box (method 1), in extents of a length each (0: to the end of the file or of the idat
+// box).
+struct ItemPlace {
+    std::uint64_t method = 0;
+    struct Extent {
+        std::uint64_t offset = 0;  // the base offset added
+        std::uint64_t length = 0;
+    };
+    std::vector<Extent> extents;
+};
+
+// The places of the items in `wanted`, read in one pass over the "iloc" box. Every count is held
+// to the bytes left in the box: an entry that cannot be there ends the walk, and extents whose
+// fields take no bytes (all offset 0 and length 0, the same place) count once. Nothing when the
+// box's head cannot be read.
+std::optional<std::unordered_map<std::uint64_t, ItemPlace>> ItemPlaces(
+    const std::vector<std::uint8_t>& meta, const Box& iloc,
+    const std::unordered_set<std::uint64_t>& wanted) {
     Cursor c{meta.data(), iloc.payload, iloc.end};
     std::uint64_t version = 0;
     std::uint64_t sizes = 0;
@@ -173,6 +193,9 @@ std::optional<std::size_t> ItemHead(const std::vector<std::uint8_t>& meta, const
     const unsigned lengthSize = static_cast<unsigned>(sizes & 15);
     const unsigned baseSize = static_cast<unsigned>(moreSizes >> 4);
     const unsigned indexSize = version == 0 ? 0 : static_cast<unsigned>(moreSizes & 15);
+    const std::uint64_t extentBytes = std::uint64_t{indexSize} + offsetSize + lengthSize;
+    std::unordered_map<std::uint64_t, ItemPlace> places;
+    // Each entry takes at least its item ID's bytes, so the walk ends within the box.
     for (std::uint64_t item = 0; item < count; ++item) {
         std::uint64_t itemId = 0;
         std::uint64_t method = 0;
@@ -180,35 +203,104 @@ std::optional<std::size_t> ItemHead(const std::vector<std::uint8_t>& meta, const
         std::uint64_t extents = 0;
         if (!c.Take(version < 2 ? 2 : 4, itemId) || (version > 0 && !c.Take(2, method)) ||
             !c.Skip(2) || !c.Take(baseSize, base) || !c.Take(2, extents)) {
-            return std::nullopt;
+            break;
         }
-        method &= 15;
-        std::size_t got = 0;
+        if (extentBytes == 0) {
+            extents = std::min<std::uint64_t>(extents, 1);
+        } else if (extents > (c.end - c.at) / extentBytes) {
+            break;
+        }
+        bool keep = wanted.count(itemId) != 0 && places.count(itemId) == 0;
+        ItemPlace place;
+        place.method = method & 15;
         for (std::uint64_t e = 0; e < extents; ++e) {
             std::uint64_t offset = 0;
             std::uint64_t length = 0;
-            if (!c.Skip(indexSize) || !c.Take(offsetSize, offset) || !c.Take(lengthSize, length)) {
-                return std::nullopt;
-            }
-            if (itemId != id || got == want) continue;
-            if (offset > UINT64_MAX - base) return std::nullopt;
-            offset += base;
-            // A length of 0 runs to the end of the file (or of the idat box).
-            const std::size_t take = static_cast<std::size_t>(
-                length == 0 ? want - got : std::min<std::uint64_t>(length, want - got));
-            if (method == 0) {
-                if (!read(offset, out + got, take)) return std::nullopt;
-            } else if (method == 1 && idat && offset <= idat->end - idat->payload &&
-                       take <= idat->end - idat->payload - offset) {
-                std::memcpy(out + got, meta.data() + idat->payload + offset, take);
-            } else {
-                return std::nullopt;
-            }
-            got += take;
+            c.Skip(indexSize);  // the count was held to the bytes left: these are there
+            c.Take(offsetSize, offset);
+            c.Take(lengthSize, length);
+            if (offset > UINT64_MAX - base) keep = false;
+            if (keep) place.extents.push_back({offset + base, length});
         }
-        if (itemId == id) return got;
+        if (keep) places.emplace(itemId, std::move(place));
     }
-    return std::nullopt;
+    return places;
+}
+
+// Up to `want` bytes from the start of an item's data; the number of bytes read, or nothing when
+// its data is not all there.
+std::optional<std::size_t> ItemHead(const ItemPlace& place, const std::vector<std::uint8_t>& meta,
+                                    const std::optional<Box>& idat, const ReadFileBytes& read,
+                                    std::uint8_t* out, std::size_t want) {
+    std::size_t got = 0;
+    for (const ItemPlace::Extent& extent : place.extents) {
+        if (got == want) break;
+        const std::size_t take = static_cast<std::size_t>(
+            extent.length == 0 ? want - got : std::min<std::uint64_t>(extent.length, want - got));
+        if (place.method == 0) {
+            if (!read(extent.offset, out + got, take)) return std::nullopt;
+        } else if (place.method == 1 && idat && extent.offset <= idat->end - idat->payload &&
+                   take <= idat->end - idat->payload - extent.offset) {
+            std::memcpy(out + got, meta.data() + idat->payload + extent.offset, take);
+        } else {
+            return std::nullopt;
+        }
+        got += take;
+    }
+    return got;
+}
+
+// The tiles of each grid item in `grids`: its "dimg" references in the "iref" box, in order.
+// Every count is held to the bytes left in its box.
+std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> GridTiles(
+    const std::vector<std::uint8_t>& meta, const Box& iref,
+    const std::unordered_set<std::uint64_t>& grids) {
+    std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> tiles;
+    Cursor head{meta.data(), iref.payload, iref.end};
+    std::uint64_t version = 0;
+    if (!head.Take(1, version) || !head.Skip(3)) return tiles;
+    const unsigned idSize = version == 0 ? 2 : 4;
+    for (std::uint64_t at = head.at; at < iref.end;) {
+        const std::optional<Box> box = BoxAt(meta.data(), at, iref.end);
+        if (!box) break;
+        at = box->end;
+        if (std::memcmp(box->type, "dimg", 4) != 0) continue;
+        Cursor c{meta.data(), box->payload, box->end};
+        std::uint64_t from = 0;
+        std::uint64_t count = 0;
+        if (!c.Take(idSize, from) || !c.Take(2, count) || count > (c.end - c.at) / idSize ||
+            grids.count(from) == 0 || tiles.count(from) != 0) {
+            continue;
+        }
+        std::vector<std::uint64_t>& inputs = tiles[from];
+        for (std::uint64_t i = 0; i < count; ++i) {
+            std::uint64_t to = 0;
+            c.Take(idSize, to);  // the count was held to the bytes left: these are there
+            inputs.push_back(to);
+        }
+    }
+    return tiles;
+}
+
+// True when more than kMaxRepeatedTiles of a grid's tiles repeat another of its tiles: the same
+// item, or an item whose data lies in the same place. A decoder decodes each tile anew, so a small
+// file could ask for thousands of decodes of one coded picture.
+bool SharesCodedData(const std::vector<std::uint64_t>& tiles,
+                     const std::unordered_map<std::uint64_t, ItemPlace>& places) {
+    std::set<std::vector<std::uint64_t>> seen;
+    std::size_t repeated = 0;
+    for (const std::uint64_t tile : tiles) {
+        std::vector<std::uint64_t> key{UINT64_MAX, tile};  // no place known: the item alone
+        if (const auto place = places.find(tile); place != places.end()) {
+            key = {place->second.method};
+            for (const ItemPlace::Extent& extent : place->second.extents) {
+                key.push_back(extent.offset);
+                key.push_back(extent.length);
+            }
+        }
+        if (!seen.insert(std::move(key)).second && ++repeated > kMaxRepeatedTiles) return true;
+    }
+    return false;
 }
 
 // The size of the canvas that a grid or overlay item's data asks for.
@@ -265,10 +357,28 @@ std::optional<HeifExtents> ClaimedExtents(const std::vector<std::uint8_t>& meta,
     const std::optional<Box> iloc = Child(meta, 4, end, "iloc");
     if (!iloc) return std::nullopt;
     const std::optional<Box> idat = Child(meta, 4, end, "idat");
+    std::unordered_set<std::uint64_t> wanted;
+    std::unordered_set<std::uint64_t> grids;
+    for (const CanvasItem& item : *canvases) {
+        wanted.insert(item.id);
+        if (!item.overlay) grids.insert(item.id);
+    }
+    const std::optional<Box> iref = Child(meta, 4, end, "iref");
+    const std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> tiles =
+        iref ? GridTiles(meta, *iref, grids)
+             : std::unordered_map<std::uint64_t, std::vector<std::uint64_t>>{};
+    for (const auto& [grid, inputs] : tiles) wanted.insert(inputs.begin(), inputs.end());
+    const auto places = ItemPlaces(meta, *iloc, wanted);
+    if (!places) return std::nullopt;
+    for (const auto& [grid, inputs] : tiles) {
+        extents.sharedTiles = extents.sharedTiles || SharesCodedData(inputs, *places);
+    }
     for (const CanvasItem& item : *canvases) {
         std::uint8_t data[18];
+        const auto place = places->find(item.id);
         const std::optional<std::size_t> got =
-            ItemHead(meta, *iloc, idat, read, item.id, data, sizeof data);
+            place == places->end() ? std::nullopt
+                                   : ItemHead(place->second, meta, idat, read, data, sizeof data);
         const std::optional<PictureSize> canvas =
             got ? CanvasSize(data, *got, item.overlay) : std::nullopt;
         if (!canvas) return std::nullopt;

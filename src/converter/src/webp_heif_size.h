@@ -16,11 +16,13 @@ std::optional<PictureSize> WebpSize(const std::uint8_t* head, std::size_t size);
 
 // The sizes that the items of a HEIF file claim (their image spatial extents, "ispe", and the
 // canvases that grid and overlay items ask for): the largest by area, and the widest and tallest
-// of all.
+// of all; and whether a grid repeats its tiles' coded data more than 1,024 times (tiles that are
+// one item, or whose data lies in the same place).
 struct HeifExtents {
     PictureSize largest;
     std::uint32_t widest = 0;
     std::uint32_t tallest = 0;
+    bool sharedTiles = false;
 };
 
 // The extents claimed in the "meta" box of a HEIF or AVIF file held in memory; nothing when its

@@ -34,19 +34,18 @@ std::unique_ptr<ImageReader> MakeWideJpeg() {
     return std::make_unique<JpegReader>(true);
 }
 
-// Readers shared with the windows, in their wider mode: transparency kept (and the PNG and TIFF
-// files' tags).
+// Readers shared with the windows, under varnel-convert's rules (read_policy.h).
 template <typename Reader>
-std::unique_ptr<ImageReader> MakeKeepingAlpha() {
-    return std::make_unique<Reader>(true);
+std::unique_ptr<ImageReader> MakeWide() {
+    return std::make_unique<Reader>(kWideReadPolicy);
 }
 
 // The one table of the wider set and its order.
 constexpr std::array<WideReaderEntry, 9> kWideReaders{{
     {"jpeg", &MakeWideJpeg},
     {"bmp", &Make<BmpAnyReader>},
-    {"tiff", &MakeKeepingAlpha<TiffReader>},
-    {"png", &MakeKeepingAlpha<PngReader>},
+    {"tiff", &MakeWide<TiffReader>},
+    {"png", &MakeWide<PngReader>},
     {"pcx", &Make<PcxReader>},
     {"photocd", &Make<PhotoCdReader>},
     {"gif", &Make<GifReader>},
@@ -71,9 +70,12 @@ ConvertResult DecodeWideFile(const std::string& path, Picture& picture, const De
     picture.hasAlpha = false;
     picture.metadata = {};
     picture.damage.clear();
+    picture.orientation = 0;
     RecordSourceDamage({});
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return ConvertNoSource;
+    // A FIFO or a device is refused before any reader opens it: reading would wait for a writer.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return ConvertUnreadable;
     for (const WideReaderEntry& entry : kWideReaders) {
         std::unique_ptr<ImageReader> reader = entry.make();
         reader->TakeHint(hint);
@@ -85,6 +87,7 @@ ConvertResult DecodeWideFile(const std::string& path, Picture& picture, const De
             picture.hasAlpha = picture.image.bitsPerPixel() == 32 && reader->hasAlpha();
             picture.metadata = reader->TakeMetadata();
             picture.damage = reader->damage();
+            picture.orientation = reader->orientation();
             RecordSourceDamage(picture.damage);
             return ConvertOk;
         }

@@ -22,7 +22,8 @@ class BackingStore {
 
     // Releases any block held, then maps a new zero-filled block of size bytes. Fails for a size
     // of 0, a missing temporary folder, or when the file cannot be created, given its room (a full
-    // folder) or mapped; the store is then empty.
+    // folder) or mapped; the store is then empty, and a failure for want of room or memory is
+    // recorded as the thread's shortage (shortage.h).
     bool Allocate(std::size_t size);
     // Unmaps the block. Safe when empty.
     void Release();
@@ -35,6 +36,11 @@ class BackingStore {
     std::size_t size_ = 0;
     std::size_t mapped_ = 0;  // length of the mapping: size_, or more for a reused block
 };
+
+// The free room for backing blocks in the temporary folder, as its file system reports it to an
+// unprivileged writer. No limit (the largest value) when the folder is missing or its file system
+// has no size of its own (ramfs), where blocks are anonymous memory.
+std::uint64_t TemporaryFolderRoom();
 
 // While one lives on a thread, large blocks released on that thread stay mapped (their files are
 // already unlinked) and serve, cleared to zero, that thread's later allocations that fit, so that
@@ -51,6 +57,9 @@ class ScopedBackingReuse {
 
     // Blocks the calling thread keeps for reuse now (for tests).
     static int KeptBlocks();
+    // Unmaps the blocks the calling thread keeps, giving their room back to the temporary folder
+    // (a worker that waits while another job runs alone).
+    static void ReleaseKept();
 };
 
 }  // namespace varnel

@@ -18,6 +18,11 @@
 
 namespace varnel {
 
+// The names one file goes by: its resolved folder joined with its name, and, when the file exists,
+// "#" and its device and inode (stat, so a link counts as the file it names). Two paths with a
+// key in common are one file.
+std::vector<std::string> FileKeys(const std::string& path);
+
 // For each (source, target) job, the earlier jobs it must wait for. Files are told apart by the
 // resolved folder and the name, and for existing files also by device and inode, so that two
 // spellings or links of one file count as the same file.
@@ -51,6 +56,12 @@ struct BatchSettings {
     // The result of job i when run(i) threw (called on the thread that ran it). Without it such a
     // job's result is 0.
     std::function<int(std::size_t, const JobError&)> failed;
+    // Whether a result (of run or of failed) is a success. When given, a job that did not succeed
+    // and met a shortage of what the batch holds (shortage.h: room in the temporary folder,
+    // memory, threads; std::bad_alloc and a refused thread start count) while another job ran
+    // beside it is run once more, alone, once every job in flight has finished (no job starts
+    // meanwhile); the second result is the job's. Without it no job is run again.
+    std::function<bool(int result)> succeeded;
     // Once *stop is true (it may be set from any thread, the idle call included), no job starts
     // any more: the jobs already running finish, and every job not started ends with the result
     // notStarted gives (called on the thread that would have run it; without it, 0).
@@ -63,8 +74,12 @@ struct BatchSettings {
 // starting only once every job in after[i] has finished and the memory budget admits its estimate;
 // calls report(i, result) on the calling thread for each job in list order, as soon as it and
 // every earlier job have finished. An exception from run(i) never leaves a worker: the job ends
-// with the result settings.failed gives. Each thread runs its jobs inside a ScopedBackingReuse; at
-// the end the heaps' free pages go back to the kernel (ReturnFreedMemory). A stopped batch still
+// with the result settings.failed gives. A job that failed for a shortage beside others is retried
+// alone (settings.succeeded), so that what a batch gives does not depend on how many jobs ran at
+// once: LastShortage (shortage.h) on the thread that ran the job tells, inside run and failed,
+// what the job ran short of. Each thread runs its jobs inside a ScopedBackingReuse and gives back
+// the blocks it keeps whenever it waits to start one; at the end the heaps' free pages go back to
+// the kernel (ReturnFreedMemory). A stopped batch still
 // reports every job.
 void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after,
                      const BatchSettings& settings, const std::function<int(std::size_t)>& run,

@@ -37,8 +37,17 @@ struct ConversionSettings {
     TiffCompression tiffCompression = TiffCompression::None;  // TIFF; JPEG at `quality`
 };
 
-// The result codes of converter.h; -7 for settings out of range. LastSourceDamage (decode.h)
-// tells afterwards whether the source was whole.
+// The working memory ConvertPicture is estimated to take for source with settings, for the batch
+// scheduler's memory budget: the decoded picture (4 bytes a pixel) and beside it the larger of a
+// copy of its size (the picture turned, converted or resized) and what the writer holds for the
+// output (the picture at its new size): 4 bytes a pixel of the output for JPEG, PNG, BMP and TIFF,
+// 14 for WebP (28 lossless), 24 for AVIF. 0 when the header gives no size or claims more than
+// kMaxPixels.
+std::uint64_t ConversionWorkingBytes(const std::string& source, const ConversionSettings& settings);
+
+// The result codes of converter.h; -7 for settings out of range; ConvertOutOfMemory when memory
+// ran out on the way (a pixel block, a codec's buffers). LastSourceDamage (decode.h) tells
+// afterwards whether the source was whole.
 ConvertResult ConvertPicture(const std::string& source, const std::string& target,
                              const ConversionSettings& settings);
 

@@ -20,6 +20,8 @@ enum ConvertResult : int {
     ConvertUnreadable = -3,    // no reader recognised the source, or its reader failed
     ConvertWriteFailed = -4,   // the target could not be created or written; an existing
                                // target is left as it was
+    ConvertOutOfMemory = -5,   // memory ran out (varnel-convert's ConvertPicture only; the four
+                               // operations below give -3 or -4 then); nothing was written
     ConvertBadArguments = -7,  // a path is empty or a number out of range; nothing was touched
 };
 

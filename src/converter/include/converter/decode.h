@@ -15,7 +15,8 @@ namespace varnel {
 // Tries the readers in their fixed order (JPEG, BMP, TIFF, PNG, PCX, Photo CD). Returns ConvertOk
 // with the picture in image; ConvertNoSource when nothing exists at path; ConvertUnreadable when
 // no reader recognises the file or the reader that recognised it fails (a recognised file is never
-// offered to a later reader).
+// offered to a later reader), and at once, without opening it, for what is neither a regular file
+// nor a folder (a FIFO, a device).
 ConvertResult DecodeImageFile(const std::string& path, RasterImage& image);
 
 // varnel-convert's wider set of readers, tried by content in a fixed order: the six formats above

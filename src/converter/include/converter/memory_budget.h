@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 
 namespace varnel {
 
@@ -23,8 +24,10 @@ class MemoryBudget {
     MemoryBudget(const MemoryBudget&) = delete;
     MemoryBudget& operator=(const MemoryBudget&) = delete;
 
-    // The process's budget, shared by every batch and page load: the memory the system reports
-    // available (MemAvailable in /proc/meminfo).
+    // The process's budget, shared by every batch and page load: AvailableMemory() (the memory
+    // the system reports available, held to the limits of the memory control groups the process
+    // is in), and at most the room the temporary folder has for backing blocks
+    // (TemporaryFolderRoom).
     static MemoryBudget& System();
 
     // An admitted piece; its bytes count as in flight until it is destroyed.
@@ -63,5 +66,18 @@ class MemoryBudget {
     int waiting_ = 0;
     long long admitted_ = 0;
 };
+
+// The memory the process may still take: what the system reports available (MemAvailable in
+// /proc/meminfo, else the free pages), held to what the memory control groups it runs in leave
+// it (their limits less what they have charged, file pages the kernel can drop counted as free;
+// the unified layout and the older one, mounted at /sys/fs/cgroup). No limit when nothing can be
+// read. root, empty for the system itself, is put before every path read.
+std::uint64_t AvailableMemory(const std::string& root);
+
+// The most memory the process could take, were nothing else in flight: the system's memory
+// (MemTotal), held to the limits of its memory control groups and, for the system itself (root
+// empty), to its address-space limit (RLIMIT_AS) less the address space it holds now. A piece of
+// work estimated above it can never fit. No limit when nothing can be read.
+std::uint64_t MemoryCeiling(const std::string& root);
 
 }  // namespace varnel

@@ -1,5 +1,7 @@
 #include "metadata/exif_orientation.h"
 
+#include "metadata/exiv2_tags.h"
+
 namespace varnel {
 namespace {
 
@@ -64,6 +66,46 @@ void ResetExifOrientation(std::vector<std::uint8_t>& exif, const ExifOrientation
     if (found.offset == 0 || found.offset > exif.size() || exif.size() - found.offset < 2) return;
     exif[found.offset] = found.bigEndian ? 0 : 1;
     exif[found.offset + 1] = found.bigEndian ? 1 : 0;
+}
+
+bool SetExifOrientation(std::vector<std::uint8_t>& exif, int value) {
+    if (value < 1 || value > 8) return false;
+    const ExifOrientation found = FindExifOrientation(exif);
+    if (found.offset != 0) {
+        exif[found.offset] = static_cast<std::uint8_t>(found.bigEndian ? 0 : value);
+        exif[found.offset + 1] = static_cast<std::uint8_t>(found.bigEndian ? value : 0);
+        return true;
+    }
+    if (value == 1) return true;
+    if (!exif.empty()) return AddExifOrientation(exif, value);
+    // "II", 42, the directory at 8: one entry (Orientation, SHORT, 1 value), no next directory.
+    exif = {'I',
+            'I',
+            42,
+            0,
+            8,
+            0,
+            0,
+            0,
+            1,
+            0,
+            0x12,
+            0x01,
+            3,
+            0,
+            1,
+            0,
+            0,
+            0,
+            static_cast<std::uint8_t>(value),
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0};
+    return true;
 }
 
 }  // namespace varnel

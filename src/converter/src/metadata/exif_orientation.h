@@ -20,4 +20,9 @@ ExifOrientation FindExifOrientation(const std::vector<std::uint8_t>& exif);
 // Sets the tag found by FindExifOrientation to 1 in place.
 void ResetExifOrientation(std::vector<std::uint8_t>& exif, const ExifOrientation& found);
 
+// Makes the block say value (1..8): in place when it holds the tag, as a block of that tag alone
+// when there is none, else with the tag added (Exiv2). A value of 1 adds no tag and no block, as
+// a missing tag means 1. False when a tag could not be added.
+bool SetExifOrientation(std::vector<std::uint8_t>& exif, int value);
+
 }  // namespace varnel

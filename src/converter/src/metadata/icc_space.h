@@ -14,6 +14,7 @@ std::uint32_t IccColourSpace(const std::vector<std::uint8_t>& icc);
 
 inline constexpr std::uint32_t kIccRgb = 0x52474220;   // 'RGB '
 inline constexpr std::uint32_t kIccGrey = 0x47524159;  // 'GRAY'
+inline constexpr std::uint32_t kIccCmyk = 0x434D594B;  // 'CMYK'
 
 // Drops a profile that does not describe the output's pixels: grey output needs a grey profile,
 // colour output an RGB one.

@@ -4,6 +4,8 @@
 #include <limits>
 #include <vector>
 
+#include "metadata/photoshop_iptc.h"
+
 namespace varnel {
 namespace {
 
@@ -27,10 +29,15 @@ PictureMetadata CollectTiffMetadata(TIFF* tif) {
     PictureMetadata metadata;
     Collect(tif, TIFFTAG_ICCPROFILE, metadata.icc);
     Collect(tif, TIFFTAG_XMLPACKET, metadata.xmp);
+    std::vector<std::uint8_t> resources;
+    Collect(tif, TIFFTAG_PHOTOSHOP, resources);
+    metadata.iptc = IptcOfResources(resources.data(), resources.size(), &metadata.iptcDigest);
     return metadata;
 }
 
 bool SetTiffTags(TIFF* tif, const PictureMetadata& metadata) {
+    // The IPTC records go in with the EXIF tags (exiv2_tags.h), in their own tag: in Photoshop's
+    // resources beside their digest, readers would take them for a second set.
     return Set(tif, TIFFTAG_ICCPROFILE, metadata.icc) && Set(tif, TIFFTAG_XMLPACKET, metadata.xmp);
 }
 

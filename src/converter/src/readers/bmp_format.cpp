@@ -15,6 +15,8 @@ enum Compression : std::uint32_t {
     kRle8 = 1,
     kRle4 = 2,
     kBitfields = 3,
+    kJpeg = 4,  // OS/2 2.x: RLE24
+    kPng = 5,
     kAlphaBitfields = 6,
 };
 
@@ -52,6 +54,7 @@ bool ReadDimensions(const std::uint8_t* info, std::uint32_t headerSize, BmpForma
     const std::int64_t height = static_cast<std::int32_t>(Le32(info + 8));
     format.bitCount = Le16(info + 14);
     if (headerSize >= 20) compression = Le32(info + 16);
+    if (headerSize >= 24) format.dataSize = Le32(info + 20);
     if (width < 1 || height == 0 || height == INT32_MIN) return false;
     format.width = width;
     format.height = static_cast<int>(height < 0 ? -height : height);
@@ -60,10 +63,16 @@ bool ReadDimensions(const std::uint8_t* info, std::uint32_t headerSize, BmpForma
 }
 
 // Sets the coding from depth and compression; false for combinations the format does not define
-// (OS/2 2.x Huffman and RLE24, embedded JPEG and PNG among them).
+// (OS/2 2.x Huffman among them).
 bool ReadCoding(std::uint32_t headerSize, std::uint32_t compression, BmpFormat& format) {
     const int bits = format.bitCount;
-    if (Os2Version2(headerSize) && compression > kRle4) return false;
+    if (Os2Version2(headerSize)) {
+        if (compression == kJpeg) {
+            format.coding = BmpCoding::Rle24;
+            return bits == 24;
+        }
+        if (compression > kRle4) return false;
+    }
     switch (compression) {
         case kRgb:
             format.coding = bits == 16 || bits == 32 ? BmpCoding::Bitfields : BmpCoding::Rgb;
@@ -83,6 +92,12 @@ bool ReadCoding(std::uint32_t headerSize, std::uint32_t compression, BmpFormat& 
         case kAlphaBitfields:
             format.coding = BmpCoding::Bitfields;
             return bits == 16 || bits == 32;
+        case kJpeg:
+            format.coding = BmpCoding::Jpeg;
+            return headerSize >= 40;
+        case kPng:
+            format.coding = BmpCoding::Png;
+            return headerSize >= 40;
         default:
             return false;
     }
@@ -117,7 +132,7 @@ std::size_t ReadFields(const std::uint8_t* head, std::uint32_t headerSize,
 // The palette of depths up to 8: 2^bits entries, filled from the file as far as it holds them.
 void ReadPalette(const std::uint8_t* head, std::size_t start, std::size_t end,
                  std::uint32_t headerSize, std::uint32_t coloursUsed, BmpFormat& format) {
-    if (format.bitCount > 8) return;
+    if (format.bitCount > 8 || format.embedded()) return;
     const std::size_t entries = std::size_t{1} << format.bitCount;
     format.palette.assign(entries, PaletteEntry{});
     const std::size_t entryBytes = headerSize == 12 ? 3 : 4;

@@ -11,7 +11,8 @@
 
 namespace varnel {
 
-enum class BmpCoding { Rgb, Rle8, Rle4, Bitfields };
+// Jpeg and Png: the pixel data is a whole JPEG or PNG file, which gives the picture.
+enum class BmpCoding { Rgb, Rle8, Rle4, Rle24, Bitfields, Jpeg, Png };
 
 // One colour channel of a 16- or 32-bit pixel: the bits of mask, shifted down by shift, hold
 // 0..max.
@@ -27,15 +28,17 @@ struct BmpFormat {
     int width = 0;
     int height = 0;  // rows, always positive
     bool topDown = false;
-    int bitCount = 0;  // 1, 2, 4, 8, 16, 24 or 32
+    int bitCount = 0;            // 1, 2, 4, 8, 16, 24 or 32; anything for embedded JPEG and PNG
+    std::uint32_t dataSize = 0;  // the header's size of the pixel data; 0 when it gives none
     BmpCoding coding = BmpCoding::Rgb;
     std::array<BmpField, 4> fields;  // red, green, blue, alpha (16 and 32 bits)
     bool alpha = false;              // the alpha field holds transparency
     // Depths up to 8 bits: 2^bitCount entries; those the file does not hold are black.
     std::vector<PaletteEntry> palette;
 
-    // Depth of the decoded image: 8 (palette), 24, or 32 with alpha.
+    // Depth of the decoded image: 8 (palette), 24, or 32 with alpha (not for embedded files).
     int imageBits() const { return bitCount <= 8 ? 8 : alpha ? 32 : 24; }
+    bool embedded() const { return coding == BmpCoding::Jpeg || coding == BmpCoding::Png; }
 };
 
 // The most header bytes ParseBmpFormat looks at: file header, largest information header, bit

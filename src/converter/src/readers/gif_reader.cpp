@@ -24,13 +24,50 @@ int ReadData(GifFileType* gif, GifByteType* data, int size) {
                                        static_cast<std::FILE*>(gif->UserData)));
 }
 
-// What the records before the first frame say about it.
+// What the records before the first frame say about it, and the tags they hold.
 struct FrameStart {
     int transparent = NO_TRANSPARENT_COLOR;
+    PictureMetadata metadata;
 };
 
+// Largest tag kept from an application extension; a larger one is read past and dropped.
+constexpr std::size_t kMaxTagBytes = 16u << 20;
+
+// The application extensions that hold tags: the XMP packet written raw, so that each of its
+// bytes in turn reads as a sub-block length (with a trailer that brings a reader of sub-blocks
+// back to the end), and the ICC profile in ordinary sub-blocks.
+enum class TagExtension { None, Xmp, Icc };
+
+TagExtension TagOf(const GifByteType* block) {
+    if (block == nullptr || block[0] != 11) return TagExtension::None;
+    if (std::memcmp(block + 1, "XMP DataXMP", 11) == 0) return TagExtension::Xmp;
+    if (std::memcmp(block + 1, "ICCRGBG1012", 11) == 0) return TagExtension::Icc;
+    return TagExtension::None;
+}
+
+// Keeps a sub-block of the tag: for XMP the length byte too, as it is a byte of the packet.
+void KeepBlock(TagExtension tag, const GifByteType* block, std::vector<std::uint8_t>& into) {
+    if (tag == TagExtension::None || block == nullptr || into.size() > kMaxTagBytes) return;
+    into.insert(into.end(), block + (tag == TagExtension::Xmp ? 0 : 1), block + 1 + block[0]);
+}
+
+void KeepTag(TagExtension tag, std::vector<std::uint8_t>& bytes, PictureMetadata& metadata) {
+    if (bytes.size() > kMaxTagBytes) return;
+    if (tag == TagExtension::Icc && metadata.icc.empty()) metadata.icc = std::move(bytes);
+    if (tag != TagExtension::Xmp || !metadata.xmp.empty()) return;
+    // The trailer starts 0x01 0xFF, which UTF-8 text never holds.
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] == 0x01 && bytes[i + 1] == 0xFF) {
+            bytes.resize(i);
+            break;
+        }
+    }
+    metadata.xmp = std::move(bytes);
+}
+
 // Reads records up to the first image descriptor, keeping the transparent colour of the last
-// graphic control extension. False on a giflib error or an end before any frame.
+// graphic control extension and the tags of the application extensions. False on a giflib error
+// or an end before any frame.
 bool SkipToFrame(GifFileType* gif, FrameStart& start) {
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -45,9 +82,14 @@ bool SkipToFrame(GifFileType* gif, FrameStart& start) {
             if (DGifExtensionToGCB(block[0], block + 1, &control) != GIF_OK) return false;
             start.transparent = control.TransparentColor;
         }
+        const TagExtension tag =
+            code == APPLICATION_EXT_FUNC_CODE ? TagOf(block) : TagExtension::None;
+        std::vector<std::uint8_t> bytes;
         while (block != nullptr) {
             if (DGifGetExtensionNext(gif, &block) != GIF_OK) return false;
+            KeepBlock(tag, block, bytes);
         }
+        if (tag != TagExtension::None) KeepTag(tag, bytes, start.metadata);
     }
 }
 
@@ -87,6 +129,21 @@ void PutLine(const GifByteType* line, const GifImageDesc& frame, const ColorMapO
     }
 }
 
+// The colours of a GIF that holds no colour table at all: index i is grey level i.
+const ColorMapObject& DefaultColours() {
+    static const struct Grey {
+        GifColorType colours[256];
+        ColorMapObject map;
+        Grey() : map{256, 8, false, colours} {
+            for (int i = 0; i < 256; ++i) {
+                const auto level = static_cast<GifByteType>(i);
+                colours[i] = GifColorType{level, level, level};
+            }
+        }
+    } grey;
+    return grey.map;
+}
+
 bool ReadFrame(GifFileType* gif, const ColorMapObject& colours, int transparent,
                RasterImage& image) {
     const GifImageDesc& frame = gif->Image;
@@ -110,6 +167,7 @@ GifReader::~GifReader() = default;
 bool GifReader::Recognise(const std::string& path, RasterImage& image) {
     Close();
     hasAlpha_ = false;
+    metadata_ = {};
     file_ = OpenSource(path);
     if (!file_) return false;
     // Cheap recognition first: only a file with the GIF signature is handed to giflib.
@@ -136,7 +194,8 @@ bool GifReader::Decode() {
               PixelBytes(gif->Image.Width, gif->Image.Height, 8) != 0;
     const ColorMapObject* colours =
         ok && gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;
-    ok = ok && colours != nullptr && colours->ColorCount <= 256;
+    if (colours == nullptr) colours = &DefaultColours();
+    ok = ok && colours->ColorCount <= 256;
     if (ok) {
         const GifImageDesc& frame = gif->Image;
         const bool coversScreen = frame.Left == 0 && frame.Top == 0 && frame.Width >= gif->SWidth &&
@@ -149,6 +208,7 @@ bool GifReader::Decode() {
         }
         ok = ok && ReadFrame(gif, *colours, start.transparent, *image_);
     }
+    if (ok) metadata_ = std::move(start.metadata);
     Close();
     return ok;
 }

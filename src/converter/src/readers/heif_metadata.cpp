@@ -58,11 +58,32 @@ std::vector<std::uint8_t> Profile(const heif_image_handle* handle) {
     return icc;
 }
 
+ColourCodes CodesOf(heif_color_profile_nclx* nclx) {
+    ColourCodes codes;
+    if (nclx == nullptr) return codes;
+    codes.primaries = static_cast<std::uint16_t>(nclx->color_primaries);
+    codes.transfer = static_cast<std::uint16_t>(nclx->transfer_characteristics);
+    codes.matrix = static_cast<std::uint16_t>(nclx->matrix_coefficients);
+    codes.fullRange = nclx->full_range_flag != 0;
+    heif_nclx_color_profile_free(nclx);
+    return codes;
+}
+
 }  // namespace
+
+ColourCodes HeifImageColourCodes(const heif_image* image) {
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_get_nclx_color_profile(image, &nclx).code != heif_error_Ok) return {};
+    return CodesOf(nclx);
+}
 
 PictureMetadata HeifMetadata(const heif_image_handle* handle) {
     PictureMetadata metadata;
     metadata.icc = Profile(handle);
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok) {
+        metadata.cicp = CodesOf(nclx);
+    }
     metadata.exif = ExifFromItem(FirstBlock(handle, "Exif", nullptr));
     metadata.xmp = FirstBlock(handle, "mime", "application/rdf+xml");
     return metadata;

@@ -9,6 +9,8 @@
 #include "heif_support.h"
 #include "metadata/exif_orientation.h"
 #include "readers/heif_metadata.h"
+#include "readers/heif_planes.h"
+#include "readers/heif_range.h"
 #include "readers/heif_signature.h"
 #include "readers/whole_file.h"
 #include "webp_heif_size.h"
@@ -17,30 +19,7 @@ namespace varnel {
 namespace {
 
 bool Ok(const heif_error& error) {
-    return error.code == heif_error_Ok;
-}
-
-// The decoded interleaved rows into the image: 8-bit samples as they are, deeper ones (16-bit
-// little-endian words holding `bits` bits) as round(v x 255 / maxval).
-void CopyRows(const std::uint8_t* plane, int stride, int bits, bool alpha, RasterImage& image) {
-    const int channels = alpha ? 4 : 3;
-    const unsigned maxval = (1U << bits) - 1;
-    const auto sample = [&](const std::uint8_t* row, int index) -> std::uint8_t {
-        if (bits <= 8) return row[index];
-        const unsigned v = std::min<unsigned>(row[2 * index] | (row[2 * index + 1] << 8), maxval);
-        return static_cast<std::uint8_t>((v * 255 + maxval / 2) / maxval);
-    };
-    for (int y = 0; y < image.height(); ++y) {
-        const std::uint8_t* in = plane + static_cast<std::ptrdiff_t>(stride) * y;
-        std::uint8_t* out = image.Row(y);
-        for (int x = 0; x < image.width(); ++x) {
-            const int at = x * channels;
-            if (alpha) *out++ = sample(in, at + 3);
-            *out++ = sample(in, at);
-            *out++ = sample(in, at + 1);
-            *out++ = sample(in, at + 2);
-        }
-    }
+    return HeifOk(error);
 }
 
 // The longest side of a HEIF picture taken, as libheif takes by default.
@@ -88,6 +67,10 @@ bool HeifReader::Decode() {
 }
 
 bool HeifReader::DecodeBytes() {
+    // The items' claims are read before libheif reads the file: its reading of the items takes
+    // time that grows with the square of their number (5.8 s for 16,385).
+    const std::optional<HeifExtents> items = HeifItemExtents(bytes_.data(), bytes_.size());
+    if (!items || items->sharedTiles) return false;
     EnsureHeifInit();
     const HeifPtr<heif_context> context(heif_context_alloc());
     if (context == nullptr) return false;
@@ -112,16 +95,18 @@ bool HeifReader::DecodeBytes() {
     }
     // The pictures it is built from (a grid's tiles, the alpha plane), and a grid or overlay's own
     // canvas, are decoded at the sizes they claim: none may exceed the pixel limit, nor any side
-    // the largest side of the checked size by more than kCodecPadding.
+    // the largest side of the checked size by more than kCodecPadding. (A grid whose tiles share
+    // coded data has been refused above: libheif decodes every tile anew and offers no handle on
+    // a tile to decode it once; 16,384 tiles of one coded picture took 26 s.)
     const long long side = LargestSide(primary) + kCodecPadding;
-    const std::optional<HeifExtents> items = HeifItemExtents(bytes_.data(), bytes_.size());
-    if (!items || items->widest > side || items->tallest > side ||
+    if (items->widest > side || items->tallest > side ||
         PixelBytes(items->largest.width, items->largest.height, 32) == 0) {
         return false;
     }
     heif_context_set_maximum_image_size_limit(
         context.get(), static_cast<int>(std::min<long long>(side, kMaxHeifSide)));
     const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
+    const HeifPtr<heif_image_handle> alphaItem = FindHeifAlphaItem(primary);
     const bool deep = heif_image_handle_get_luma_bits_per_pixel(primary) > 8;
     const heif_chroma chroma =
         deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
@@ -129,20 +114,15 @@ bool HeifReader::DecodeBytes() {
     const heif_brand brand =
         heif_main_brand(bytes_.data(), static_cast<int>(std::min<std::size_t>(bytes_.size(), 64)));
     const bool av1 = brand == heif_avif || brand == heif_avis;
+    // dav1d's threads end with each decode, and their heaps' freed frames would stay beside the
+    // picture: their large blocks go back to the kernel as they are freed.
+    std::optional<MapLargeBlocks> mapped;
+    if (av1) mapped.emplace();
     heif_image* decoded = nullptr;
-    {
-        // dav1d's threads end with the decode, and their heaps' freed frames would stay beside
-        // the picture: their large blocks go back to the kernel as they are freed.
-        std::optional<MapLargeBlocks> mapped;
-        if (av1) mapped.emplace();
-        if (!Ok(heif_decode_image(primary, &decoded, heif_colorspace_RGB, chroma, nullptr))) {
-            return false;
-        }
+    if (!Ok(heif_decode_image(primary, &decoded, heif_colorspace_RGB, chroma, nullptr))) {
+        return false;
     }
     const HeifPtr<heif_image> picture(decoded);
-    // The decoders' other freed blocks would otherwise stay in their threads' heaps while the
-    // picture is copied and written (a third more memory at the peak).
-    ReturnFreedMemory();
     const int width = heif_image_get_width(decoded, heif_channel_interleaved);
     const int height = heif_image_get_height(decoded, heif_channel_interleaved);
     const int bits = heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved);
@@ -152,13 +132,55 @@ bool HeifReader::DecodeBytes() {
     const int channels = alpha ? 4 : 3;
     if (plane == nullptr || bits < 1 || bits > 16 || (bits > 8) != deep ||
         PixelBytes(width, height, 32) == 0 ||
-        static_cast<long long>(stride) < 1LL * width * channels * (deep ? 2 : 1) ||
-        !image_->Allocate(width, height, alpha ? 32 : 24, 0)) {
+        static_cast<long long>(stride) < 1LL * width * channels * (deep ? 2 : 1)) {
         return false;
     }
-    CopyRows(plane, stride, bits, alpha, *image_);
-    hasAlpha_ = alpha;
+    HeifPlane colour{plane, stride, bits, channels, 0, false};
+    HeifPlane attachedAlpha{plane, stride, bits, channels, 3, false};
+    // libheif copies limited-range samples of monochrome pictures and alpha planes unchanged:
+    // where the range matters, the item decoded on its own tells it.
+    if (alpha && alphaItem != nullptr && !HeifSaysFullRange(alphaItem.get()) &&
+        HeifPlaneHasMiddleValues(attachedAlpha, width, height)) {
+        const HeifPtr<heif_image> alone = DecodeHeifAlphaItem(alphaItem.get());
+        attachedAlpha.limited = alone != nullptr && HeifLimitedRange(alone.get());
+    }
+    colour.limited = HeifPlaneIsGrey(colour, width, height) && HeifLimitedMonochrome(primary);
+    // An alpha item that libheif leaves out, having no size of its own, is kept when it covers the
+    // picture as stored, which is then shown unturned and uncropped.
+    HeifPtr<heif_image> looseAlpha;
+    HeifPlane loosePlane;
+    if (!alpha && alphaItem != nullptr &&
+        heif_image_handle_get_width(primary) == heif_image_handle_get_ispe_width(primary) &&
+        heif_image_handle_get_height(primary) == heif_image_handle_get_ispe_height(primary)) {
+        looseAlpha = DecodeHeifAlphaItem(alphaItem.get());
+        int looseStride = 0;
+        const std::uint8_t* looseData =
+            looseAlpha == nullptr
+                ? nullptr
+                : heif_image_get_plane_readonly(looseAlpha.get(), heif_channel_Y, &looseStride);
+        const int looseBits = looseData == nullptr ? 0
+                                                   : heif_image_get_bits_per_pixel_range(
+                                                         looseAlpha.get(), heif_channel_Y);
+        if (looseData != nullptr && looseBits >= 1 && looseBits <= 16 &&
+            heif_image_get_width(looseAlpha.get(), heif_channel_Y) == width &&
+            heif_image_get_height(looseAlpha.get(), heif_channel_Y) == height &&
+            static_cast<long long>(looseStride) >= 1LL * width * (looseBits > 8 ? 2 : 1)) {
+            loosePlane = HeifPlane{looseData, looseStride, looseBits,
+                                   1,         0,           HeifLimitedRange(looseAlpha.get())};
+        } else {
+            looseAlpha.reset();
+        }
+    }
+    mapped.reset();
+    // The decoders' other freed blocks would otherwise stay in their threads' heaps while the
+    // picture is copied and written (a third more memory at the peak).
+    ReturnFreedMemory();
+    const HeifPlane* alphaPlane = alpha ? &attachedAlpha : looseAlpha ? &loosePlane : nullptr;
+    if (!image_->Allocate(width, height, alphaPlane != nullptr ? 32 : 24, 0)) return false;
+    CopyHeifPlanes(colour, alphaPlane, *image_);
+    hasAlpha_ = alphaPlane != nullptr;
     metadata_ = HeifMetadata(primary);
+    if (!metadata_.cicp.specified()) metadata_.cicp = HeifImageColourCodes(decoded);
     // libheif has turned the picture already: a kept Orientation must say upright.
     ResetExifOrientation(metadata_.exif, FindExifOrientation(metadata_.exif));
     return true;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "cmyk_profile.h"
 #include "jpeg_decoder.h"
 #include "metadata/jpeg_markers.h"
 #include "readers/jpeg_cmyk.h"
@@ -10,13 +11,20 @@ namespace varnel {
 
 namespace {
 
-// Reads every row of a CMYK picture through one row of CMYK samples into the 24-bit image.
-bool ReadCmykRows(JpegDecoder& decoder, RasterImage& image) {
+// Reads every row of a CMYK picture through one row of CMYK samples into the 24-bit image: through
+// the file's CMYK profile when it has a usable one, else by the fixed formula.
+bool ReadCmykRows(JpegDecoder& decoder, const std::vector<std::uint8_t>& icc, RasterImage& image) {
     const bool inverted = decoder.info().saw_Adobe_marker != 0;
+    const CmykProfileTransform profile(icc, inverted);
     std::vector<std::uint8_t> cmyk(static_cast<std::size_t>(image.width()) * 4);
     int pending = -1;  // the row whose samples cmyk holds
     const auto convertPending = [&] {
-        if (pending >= 0) CmykRowToRgb(cmyk.data(), image.Row(pending), image.width(), inverted);
+        if (pending < 0) return;
+        if (profile) {
+            profile.Row(cmyk.data(), image.Row(pending), image.width());
+        } else {
+            CmykRowToRgb(cmyk.data(), image.Row(pending), image.width(), inverted);
+        }
     };
     const bool ok = decoder.ReadRows([&](int y) {
         convertPending();
@@ -33,10 +41,14 @@ JpegReader::JpegReader(bool wide) : wide_(wide) {}
 JpegReader::~JpegReader() = default;
 
 bool JpegReader::Recognise(const std::string& path, RasterImage& image) {
+    return RecogniseFile(OpenSource(path), image);
+}
+
+bool JpegReader::RecogniseFile(UniqueFile file, RasterImage& image) {
     Close();
     damage_.clear();
     metadata_ = {};
-    file_ = OpenSource(path);
+    file_ = std::move(file);
     unsigned char magic[2] = {};
     if (!file_ || std::fread(magic, 1, 2, file_.get()) != 2 || magic[0] != 0xFF ||
         magic[1] != 0xD8) {
@@ -63,11 +75,12 @@ bool JpegReader::Decode() {
     const bool ok =
         image->Allocate(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
                         cinfo.output_components == 1 ? 8 : 24, 0) &&
-        (cmyk ? ReadCmykRows(*decoder_, *image)
+        (cmyk ? ReadCmykRows(*decoder_, CollectJpegMetadata(cinfo).icc, *image)
               : decoder_->ReadRows([image](int y) { return image->Row(y); }));
     damage_ = ok ? decoder_->damage() : std::string();
     if (ok && wide_) {
         metadata_ = CollectJpegMetadata(cinfo);
+        // The RGB made of the CMYK samples is sRGB: the ink's profile describes it no longer.
         if (cmyk) metadata_.icc.clear();
     }
     Close();  // decompression is not finished: data after the last row is never read

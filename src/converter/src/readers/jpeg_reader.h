@@ -2,10 +2,11 @@
 // parameters, the converter's scan and pixel limits) into 24-bit RGB (three components) or 8-bit
 // grey (one component), at a reduced libjpeg scale when a hint allows it. Other component counts
 // (CMYK) and data precisions other than 8 bits are not recognised.
-// The wider mode (varnel-convert's reader table) also reads CMYK and YCCK pictures into 24-bit RGB
-// (CmykRowToRgb, inverted when the file has Adobe's APP14 marker) and keeps the EXIF, XMP and ICC
-// profile markers as the picture's metadata; a CMYK picture's profile is not kept, since it does
-// not describe the RGB pixels made from it.
+// The wider mode (varnel-convert's reader table) also reads CMYK and YCCK pictures into 24-bit
+// sRGB, through the file's CMYK profile when lcms2 can use it (CmykProfileTransform), else by the
+// fixed formula (CmykRowToRgb); the samples count as inverted when the file has Adobe's APP14
+// marker. It keeps the EXIF, XMP and ICC profile markers as the picture's metadata; a CMYK
+// picture's profile is not kept, since it does not describe the RGB pixels made from it.
 #pragma once
 
 #include <memory>
@@ -27,6 +28,8 @@ class JpegReader : public ImageReader {
 
     void TakeHint(const DecodeHint& hint) override { hint_ = &hint; }
     bool Recognise(const std::string& path, RasterImage& image) override;
+    // Recognise on a file already open for reading at its start (a file held in memory).
+    bool RecogniseFile(UniqueFile file, RasterImage& image);
     bool Decode() override;
     void Close() override;
     std::string damage() const override { return damage_; }

@@ -71,10 +71,20 @@ int DecodedDepth(int colourType) {
     return (colourType & PNG_COLOR_MASK_ALPHA) != 0 ? 32 : 24;
 }
 
+// Whether the file's transparency chunk is in force: libpng drops one that came before PLTE (a
+// benign error) but still reports it present.
+bool HasTransparency(png_structp png, png_infop info) {
+    png_bytep alphas = nullptr;
+    int count = 0;
+    png_color_16p colour = nullptr;
+    return png_get_tRNS(png, info, &alphas, &count, &colour) != 0 && count > 0;
+}
+
 // Protects the transformation set-up and png_read_update_info.
-bool SetTransforms(png_structp png, png_infop info, PngHeader* header) {
+bool SetTransforms(png_structp png, png_infop info, PngHeader* header, bool screenGamma) {
     if (setjmp(png_jmpbuf(png))) return false;
     const int type = header->colourType;
+    if (header->bitDepth == 16) png_set_scale_16(png);  // round(v x 255 / 65535)
     png_set_packing(png);
     if (header->expandAlpha) {
         png_set_expand(png);  // palette to colours, grey below 8 bits to 8, tRNS to alpha
@@ -83,9 +93,11 @@ bool SetTransforms(png_structp png, png_infop info, PngHeader* header) {
         png_set_expand_gray_1_2_4_to_8(png);
         if ((type & PNG_COLOR_MASK_ALPHA) != 0) png_set_strip_alpha(png);
     }
-    double fileGamma = 0.45455;
-    if (!png_get_valid(png, info, PNG_INFO_sRGB)) png_get_gAMA(png, info, &fileGamma);
-    png_set_gamma(png, 2.2, fileGamma);
+    if (screenGamma) {
+        double fileGamma = 0.45455;
+        if (!png_get_valid(png, info, PNG_INFO_sRGB)) png_get_gAMA(png, info, &fileGamma);
+        png_set_gamma(png, 2.2, fileGamma);
+    }
     png_set_swap_alpha(png);
     header->passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -126,14 +138,18 @@ int PngDecodersStarted() {
     return decodersStarted;
 }
 
-PngReader::PngReader(bool wide) : wide_(wide) {}
+PngReader::PngReader(const ReadPolicy& policy) : policy_(policy) {}
 PngReader::~PngReader() = default;
 
 bool PngReader::Recognise(const std::string& path, RasterImage& image) {
+    return RecogniseFile(OpenSource(path), image);
+}
+
+bool PngReader::RecogniseFile(UniqueFile file, RasterImage& image) {
     Close();
     metadata_ = {};
     alpha_ = false;
-    file_ = OpenSource(path);
+    file_ = std::move(file);
     if (!file_) return false;
     // Cheap recognition first: only a file with the PNG signature is handed to libpng.
     png_byte signature[kPngSignatureBytes] = {};
@@ -143,13 +159,14 @@ bool PngReader::Recognise(const std::string& path, RasterImage& image) {
     }
     png_ = std::make_unique<PngDecompressor>();
     PngHeader& header = png_->header;
-    if (png_->info == nullptr || !ReadHeader(png_->png, png_->info, file_.get(), &header, wide_) ||
-        header.bitDepth > 8) {
+    if (png_->info == nullptr ||
+        !ReadHeader(png_->png, png_->info, file_.get(), &header, policy_.keepTags) ||
+        header.bitDepth > (policy_.deepSamples ? 16 : 8)) {
         return false;
     }
     header.bitsPerPixel = DecodedDepth(header.colourType);
-    header.expandAlpha = wide_ && ((header.colourType & PNG_COLOR_MASK_ALPHA) != 0 ||
-                                   png_get_valid(png_->png, png_->info, PNG_INFO_tRNS));
+    header.expandAlpha = policy_.keepAlpha && ((header.colourType & PNG_COLOR_MASK_ALPHA) != 0 ||
+                                               HasTransparency(png_->png, png_->info));
     if (header.expandAlpha) header.bitsPerPixel = 32;
     image_ = &image;
     return true;
@@ -167,9 +184,9 @@ bool PngReader::Decode() {
         image_->Allocate(static_cast<int>(header.width), static_cast<int>(header.height),
                          header.bitsPerPixel, paletteCount) &&
         (!palette || CopyPalette(png_->png, png_->info, image_)) &&
-        SetTransforms(png_->png, png_->info, &header) &&
-        ReadRows(png_->png, png_->info, header.passes, image_, wide_);
-    if (ok && wide_) metadata_ = CollectPngMetadata(png_->png, png_->info);
+        SetTransforms(png_->png, png_->info, &header, policy_.screenGamma) &&
+        ReadRows(png_->png, png_->info, header.passes, image_, policy_.keepTags);
+    if (ok && policy_.keepTags) metadata_ = CollectPngMetadata(png_->png, png_->info);
     alpha_ = ok && header.expandAlpha;
     Close();
     return ok;

@@ -15,12 +15,23 @@ struct FileCloser {
 };
 using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens a source for binary reading; null when it cannot be opened.
-inline UniqueFile OpenSource(const std::string& path) {
-    return UniqueFile(std::fopen(path.c_str(), "rb"));
+// Whether path names a regular file (a symbolic link is followed).
+inline bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Size of an open regular file in bytes; -1 for anything else (a folder, a pipe).
+// Opens a regular file for binary reading; null when it cannot be opened or is anything else (a
+// folder, a FIFO, a device), which is never opened: reading a FIFO waits for a writer that may
+// never come, reading a device may never end.
+inline UniqueFile OpenSource(const std::string& path) {
+    if (!IsRegularFile(path)) return nullptr;
+    UniqueFile file(std::fopen(path.c_str(), "rb"));
+    struct stat st {};
+    if (file && (::fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))) file.reset();
+    return file;
+}
+
 inline long long FileSize(std::FILE* file) {
     struct stat st {};
     if (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;

@@ -55,7 +55,10 @@ bool TiffReader::ReadAlphaRows(bool associated) {
 // Through the RGBA interface, whose colours come premultiplied when premultiplied is set.
 bool TiffReader::ReadRgbaWithAlpha(bool premultiplied) {
     BackingStore raster;
+    const int errorsBefore = errors_.count;
+    errors_.first.clear();
     if (!ReadRgbaRaster(raster)) return false;
+    NoteDamage(errorsBefore);
     const auto* pixels = reinterpret_cast<const uint32_t*>(raster.data());
     for (std::uint32_t y = 0; y < height_; ++y) {  // the raster's rows run bottom to top
         const uint32_t* in = pixels + std::size_t{height_ - 1 - y} * width_;
@@ -84,6 +87,7 @@ bool TiffReader::DecodeWithAlpha(std::uint16_t alphaKind) {
     }
     if (ok && !decodedByRows_) ok = ReadRgbaWithAlpha(associated || !grey);
     alpha_ = ok;
+    if (ok) CollectMetadata();
     Close();
     return ok;
 }

@@ -1,6 +1,7 @@
 #include "readers/tiff_reader.h"
 
 #include "converter/backing_store.h"
+#include "metadata/exiv2_tags.h"
 #include "metadata/tiff_metadata.h"
 
 namespace varnel {
@@ -18,6 +19,8 @@ bool TiffReader::Recognise(const std::string& path, RasterImage& image) {
     decodedByRows_ = false;
     metadata_ = {};
     alpha_ = false;
+    orientation_ = 0;
+    damage_.clear();
     if (!Open() || !TIFFGetField(tif_.get(), TIFFTAG_IMAGEWIDTH, &width_) ||
         !TIFFGetField(tif_.get(), TIFFTAG_IMAGELENGTH, &height_) || width_ < 1 || height_ < 1) {
         return false;
@@ -27,6 +30,18 @@ bool TiffReader::Recognise(const std::string& path, RasterImage& image) {
 }
 
 namespace {
+
+// What the RGBA interface leaves of each Orientation value: it mirrors 5 to 8 as it does the
+// orientation with the same first row (5 as 1, 6 as 2, 7 as 3, 8 as 4), so their pixels come out
+// mirrored, not turned. The turn that stands such a picture upright, as an EXIF value, by the
+// file's value (values outside 1..8 are read as 1).
+constexpr int kTurnLeft[9] = {1, 1, 1, 1, 1, 5, 7, 5, 7};
+
+int TurnLeft(TIFF* tif) {
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    return orientation <= 8 ? kTurnLeft[orientation] : 1;
+}
 
 // Largest raw tile buffer the reader hands libtiff; larger uncompressed tiles are refused.
 constexpr tmsize_t kMaxRawTileBytes = tmsize_t{256} << 20;
@@ -85,9 +100,21 @@ bool TiffReader::ReadRgbaRaster(BackingStore& raster) {
                              reinterpret_cast<uint32_t*>(raster.data()), 0) != 0;
 }
 
+void TiffReader::NoteDamage(int errorsBefore) {
+    if (!policy_.reportDamage || errors_.count == errorsBefore) return;
+    damage_ = "TIFF strip or tile unreadable";
+    std::string text = errors_.first;
+    if (text.empty()) return;
+    if (text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    damage_ += " (" + text + ")";
+}
+
 bool TiffReader::ReadRgba() {
     BackingStore raster;
+    const int errorsBefore = errors_.count;
+    errors_.first.clear();
     if (!ReadRgbaRaster(raster)) return false;
+    NoteDamage(errorsBefore);
     const auto* pixels = reinterpret_cast<const uint32_t*>(raster.data());
     // The raster's rows run bottom to top; alpha is dropped without blending.
     for (std::uint32_t y = 0; y < height_; ++y) {
@@ -104,20 +131,37 @@ bool TiffReader::ReadRgba() {
 
 bool TiffReader::Decode() {
     if (image_ == nullptr) return false;
-    if (const std::uint16_t alphaKind = keepAlpha_ ? AlphaSample() : 0; alphaKind != 0) {
+    orientation_ = TurnLeft(tif_.get());
+    if (const std::uint16_t alphaKind = policy_.keepAlpha ? AlphaSample() : 0; alphaKind != 0) {
         return DecodeWithAlpha(alphaKind);
     }
     bool ok = PixelBytes(width_, height_, 32) != 0 &&
               image_->Allocate(static_cast<int>(width_), static_cast<int>(height_), 24, 0);
+    if (ok && policy_.cmykThroughProfile) {
+        const CmykRead cmyk = ReadCmykThroughProfile();
+        if (cmyk == CmykRead::Read) {
+            metadata_ = CollectTiffMetadata(tif_.get());
+            metadata_.icc.clear();  // the pixels are sRGB now
+            Close();
+            return true;
+        }
+        if (cmyk == CmykRead::Failed) ok = Open();  // start again on a fresh handle
+    }
     if (ok && !rgbaOnly_ && RowsReadable(3)) {
         decodedByRows_ = ReadRows();
         // A row that failed: start again on a fresh handle, as though rows were never read.
         if (!decodedByRows_) ok = Open();
     }
     if (ok && !decodedByRows_) ok = ReadRgba();
-    if (ok) metadata_ = CollectTiffMetadata(tif_.get());
+    if (ok) CollectMetadata();
     Close();
     return ok;
+}
+
+void TiffReader::CollectMetadata() {
+    metadata_ = CollectTiffMetadata(tif_.get());
+    // varnel-convert's wider set carries the EXIF and IPTC tags too.
+    if (policy_.keepTags) ReadTiffExifAndIptc(path_, metadata_.exif, metadata_.iptc);
 }
 
 void TiffReader::Close() {

@@ -14,8 +14,8 @@ namespace {
 struct DemuxDeleter {
     void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
 };
-struct AnimDecoderDeleter {
-    void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+struct FrameReleaser {
+    void operator()(WebPIterator* frame) const { WebPDemuxReleaseIterator(frame); }
 };
 
 bool IsWebp(const std::uint8_t* head) {
@@ -46,21 +46,15 @@ PictureMetadata Metadata(const WebPDemuxer* demux) {
     return metadata;
 }
 
-// Red-green-blue-alpha rows into the image's alpha-red-green-blue rows; true when any pixel is
-// less than opaque.
-bool CopyRgba(const std::uint8_t* rgba, RasterImage& image) {
-    bool transparent = false;
+// True when any pixel of the alpha-red-green-blue image is less than opaque.
+bool AnyTransparent(const RasterImage& image) {
     for (int y = 0; y < image.height(); ++y) {
-        std::uint8_t* out = image.Row(y);
-        for (int x = 0; x < image.width(); ++x, rgba += 4, out += 4) {
-            out[0] = rgba[3];
-            out[1] = rgba[0];
-            out[2] = rgba[1];
-            out[3] = rgba[2];
-            transparent = transparent || rgba[3] != 0xFF;
+        const std::uint8_t* row = image.Row(y);
+        for (int x = 0; x < image.width(); ++x) {
+            if (row[4 * x] != 0xFF) return true;
         }
     }
-    return transparent;
+    return false;
 }
 
 }  // namespace
@@ -90,7 +84,7 @@ bool WebpReader::Decode() {
         const std::uint32_t flags = WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS);
         if (PixelBytes(width, height, 32) != 0) {
             metadata_ = Metadata(demux.get());
-            ok = (flags & ANIMATION_FLAG) != 0 ? DecodeAnimation() : DecodeStill();
+            ok = (flags & ANIMATION_FLAG) != 0 ? DecodeAnimation(demux.get()) : DecodeStill();
         }
     }
     if (!ok) {
@@ -120,25 +114,29 @@ bool WebpReader::DecodeStill() {
 }
 
 // Frame 1 as the format composes it: laid on a transparent canvas of the file's size (the
-// background colour is only a hint, and libwebp's animation decoder leaves it aside).
-bool WebpReader::DecodeAnimation() {
-    WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options)) return false;
-    options.color_mode = MODE_RGBA;
-    options.use_threads = 0;
-    const WebPData data{bytes_.data(), bytes_.size()};
-    const std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(
-        WebPAnimDecoderNew(&data, &options));
-    WebPAnimInfo info{};
-    std::uint8_t* canvas = nullptr;
-    int timestamp = 0;
-    if (decoder == nullptr || !WebPAnimDecoderGetInfo(decoder.get(), &info) ||
-        !WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp) ||
-        !image_->Allocate(static_cast<int>(info.canvas_width), static_cast<int>(info.canvas_height),
-                          32, 0)) {
+// background colour is only a hint, and the first frame is never blended), decoded straight into
+// its place on the picture, so that no canvas besides the picture is taken.
+bool WebpReader::DecodeAnimation(const WebPDemuxer* demux) {
+    const auto width = static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH));
+    const auto height = static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT));
+    WebPIterator frame{};
+    const std::unique_ptr<WebPIterator, FrameReleaser> held(
+        WebPDemuxGetFrame(demux, 1, &frame) ? &frame : nullptr);
+    if (held == nullptr || frame.width < 1 || frame.height < 1 || frame.x_offset < 0 ||
+        frame.y_offset < 0 || frame.width > width - frame.x_offset ||
+        frame.height > height - frame.y_offset || !image_->Allocate(width, height, 32, 0)) {
         return false;
     }
-    hasAlpha_ = CopyRgba(canvas, *image_);
+    const std::size_t stride = image_->rowBytes();
+    std::uint8_t* corner =
+        image_->Row(frame.y_offset) + static_cast<std::size_t>(frame.x_offset) * 4;
+    const std::size_t size = stride * static_cast<std::size_t>(frame.height - 1) +
+                             static_cast<std::size_t>(frame.width) * 4;
+    if (WebPDecodeARGBInto(frame.fragment.bytes, frame.fragment.size, corner, size,
+                           static_cast<int>(stride)) == nullptr) {
+        return false;
+    }
+    hasAlpha_ = AnyTransparent(*image_);
     return true;
 }
 

@@ -12,6 +12,8 @@
 
 #include "image_reader.h"
 
+struct WebPDemuxer;
+
 namespace varnel {
 
 class WebpReader : public ImageReader {
@@ -23,7 +25,7 @@ class WebpReader : public ImageReader {
     void Close() override;
 
   private:
-    bool DecodeAnimation();
+    bool DecodeAnimation(const WebPDemuxer* demux);
     bool DecodeStill();
 
     std::vector<std::uint8_t> bytes_;

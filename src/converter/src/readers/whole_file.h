@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "converter/converter.h"
+#include "memory_note.h"
 #include "readers/source_file.h"
 
 namespace varnel {
@@ -26,6 +27,7 @@ inline bool ReadWholeFile(std::FILE* file, unsigned long long maxBytes,
     try {
         bytes.resize(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
+        NoteMemoryShortage();
         return false;
     }
     if (!ReadAt(file, 0, bytes.data(), bytes.size())) {

@@ -6,12 +6,13 @@
 
 #include "converter/output_files.h"
 #include "heif_support.h"
+#include "metadata/exif_orientation.h"
 
 namespace varnel {
 namespace {
 
 bool Ok(const heif_error& error) {
-    return error.code == heif_error_Ok;
+    return HeifOk(error);
 }
 
 // Spreads 0..10 over the encoder's "speed" range; false when the encoder has no such range.
@@ -69,6 +70,23 @@ heif_image* MakeImage(const Picture& source) {
     return owned.release();
 }
 
+// The source's colour codes, so that the pixels keep their meaning: its primaries and curve, with
+// the matrix and range the encoder is given for its own conversion to YCbCr (BT.601, full).
+bool SetColourCodes(heif_image* image, const ColourCodes& codes) {
+    if (!codes.specified()) return true;
+    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+    if (nclx == nullptr) return false;
+    const bool set =
+        Ok(heif_nclx_color_profile_set_color_primaries(nclx, codes.primaries)) &&
+        Ok(heif_nclx_color_profile_set_transfer_characteristics(nclx, codes.transfer)) &&
+        Ok(heif_nclx_color_profile_set_matrix_coefficients(nclx, 6));
+    nclx->full_range_flag = 1;
+    // Codes libheif does not know are left out: the output then says nothing of its colour.
+    const bool ok = !set || Ok(heif_image_set_nclx_color_profile(image, nclx));
+    heif_nclx_color_profile_free(nclx);
+    return ok;
+}
+
 heif_error CollectBytes(heif_context*, const void* data, size_t size, void* userdata) {
     auto* bytes = static_cast<std::vector<std::uint8_t>*>(userdata);
     try {
@@ -109,13 +127,19 @@ bool Encode(const Picture& source, const ConversionSettings& settings,
     const HeifPtr<heif_encoding_options> options(heif_encoding_options_alloc());
     if (!Ok(heif_encoder_set_lossy_quality(encoder.get(), quality)) ||
         (settings.speed != -1 && !SetSpeed(encoder.get(), settings.speed)) || image == nullptr ||
-        options == nullptr ||
+        options == nullptr || !SetColourCodes(image.get(), metadata.cicp) ||
         (tags && !metadata.icc.empty() &&
          !Ok(heif_image_set_raw_color_profile(image.get(), "prof", metadata.icc.data(),
                                               metadata.icc.size())))) {
         return false;
     }
     options->save_alpha_channel = source.hasAlpha ? 1 : 0;
+    // The pixels are stored as the source held them; the rotation and mirror properties say how
+    // to show them, as the kept EXIF Orientation does (1 once they have been turned upright).
+    if (tags) {
+        options->image_orientation =
+            static_cast<heif_orientation>(FindExifOrientation(metadata.exif).value);
+    }
     heif_image_handle* rawHandle = nullptr;
     if (!Ok(heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(),
                                       &rawHandle))) {

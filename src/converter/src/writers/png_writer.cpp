@@ -27,27 +27,32 @@ struct PngWriteGuard {
 
 // Protects png_write_info, png_write_row and png_write_end: a libpng error returns false here.
 // Only trivially destructible locals may live in this frame. A 32-bit image is written as RGBA
-// from its alpha-first pixels. metadata and xmpText (PngXmpText) may be null: a file without tags.
+// from its alpha-first pixels. metadata and texts (MakePngTexts) may be null: a file without tags.
 bool WriteRows(png_structp png, png_infop info, TargetFile* file, const RasterImage* image,
-               const PictureMetadata* metadata, const std::string* xmpText, bool interlace,
+               const PictureMetadata* metadata, const PngTexts* texts, bool interlace,
                int compressionLevel) {
     if (setjmp(png_jmpbuf(png))) return false;
     const bool alpha = image->bitsPerPixel() == 32;
+    const bool grey = image->bitsPerPixel() == 8;
     png_set_write_fn(png, file, WriteData, FlushData);
     if (compressionLevel >= 0) png_set_compression_level(png, compressionLevel);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image->width()),
                  static_cast<png_uint_32>(image->height()), 8,
-                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                 alpha  ? PNG_COLOR_TYPE_RGB_ALPHA
+                 : grey ? PNG_COLOR_TYPE_GRAY
+                        : PNG_COLOR_TYPE_RGB,
                  interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (metadata != nullptr) SetPngTags(png, info, *metadata, *xmpText);
+    if (metadata != nullptr) SetPngTags(png, info, *metadata, *texts);
     png_write_info(png, info);
     if (alpha) png_set_swap_alpha(png);
     const int passes = png_set_interlace_handling(png);
     for (int pass = 0; pass < passes; ++pass) {
         for (int y = 0; y < image->height(); ++y) png_write_row(png, image->Row(y));
     }
-    png_write_end(png, info);
+    // Every chunk went before the pixels: given the info again, libpng would write its eXIf
+    // chunk a second time.
+    png_write_end(png, nullptr);
     return true;
 }
 
@@ -63,11 +68,12 @@ bool PngWriter::Prepare(const std::string& target, const RasterImage& image) {
 bool PngWriter::Encode() {
     if (image_ == nullptr) return false;
     const bool keepAlpha = alpha_ && image_->bitsPerPixel() == 32;
-    const RasterImage* rgb = keepAlpha ? image_ : AtDepth(*image_, 24, converted_);
+    const bool keepGrey = grey_ && image_->bitsPerPixel() == 8 && image_->paletteCount() == 0;
+    const RasterImage* rgb = keepAlpha || keepGrey ? image_ : AtDepth(*image_, 24, converted_);
     if (rgb == nullptr) return false;
-    const std::string xmpText = metadata_ != nullptr ? PngXmpText(*metadata_) : std::string();
+    const PngTexts texts = metadata_ != nullptr ? MakePngTexts(*metadata_) : PngTexts();
     PngWriteGuard guard;
-    if (guard.info == nullptr || !WriteRows(guard.png, guard.info, &file_, rgb, metadata_, &xmpText,
+    if (guard.info == nullptr || !WriteRows(guard.png, guard.info, &file_, rgb, metadata_, &texts,
                                             interlace_, compressionLevel_)) {
         return false;
     }

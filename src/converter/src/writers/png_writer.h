@@ -1,6 +1,7 @@
 // PngWriter: 8-bit RGB PNG, Adam7-interlaced, with no palette and no ancillary chunk; zlib level
 // and row filters at libpng's defaults. With SetAlpha, a 32-bit image is written as RGBA; with
-// SetLayout, rows in order (no interlacing) or another zlib level.
+// SetGrey (varnel-convert), an 8-bit grey image as grey; with SetLayout, rows in order (no
+// interlacing) or another zlib level.
 #pragma once
 
 #include <string>
@@ -26,6 +27,9 @@ class PngWriter : public ImageWriter {
         interlace_ = interlace;
         compressionLevel_ = compressionLevel;
     }
+    // Whether an 8-bit grey image (no palette) is written as grey (colour type 0), so that a grey
+    // profile describes it; other images stay RGB.
+    void SetGrey(bool grey) { grey_ = grey; }
     // Converts to 24 bits without palette when needed and writes the file.
     bool Encode() override;
     void Close() override;
@@ -38,6 +42,7 @@ class PngWriter : public ImageWriter {
     bool alpha_ = false;
     bool interlace_ = true;
     int compressionLevel_ = -1;
+    bool grey_ = false;
 };
 
 }  // namespace varnel

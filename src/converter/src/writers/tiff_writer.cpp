@@ -5,44 +5,69 @@
 #include <cstring>
 #include <vector>
 
+#include "metadata/exif_orientation.h"
+#include "metadata/exiv2_tags.h"
 #include "metadata/tiff_metadata.h"
 #include "tiff_support.h"
 
 namespace varnel {
 namespace {
 
-TargetFile* File(thandle_t handle) {
-    return static_cast<TargetFile*>(handle);
-}
+// Bytes held in memory, for a file that Exiv2 adds tags to before it goes to the target.
+class MemoryFile {
+  public:
+    bool Write(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        if (position_ > bytes_.size()) bytes_.resize(position_, 0);
+        const std::size_t overlap = std::min(size, bytes_.size() - position_);
+        std::copy(bytes, bytes + overlap, bytes_.begin() + static_cast<std::ptrdiff_t>(position_));
+        bytes_.insert(bytes_.end(), bytes + overlap, bytes + size);
+        position_ += size;
+        return true;
+    }
+    bool Seek(std::uint64_t offset) {
+        position_ = offset;
+        return true;
+    }
+    std::uint64_t position() const { return position_; }
+    std::uint64_t Size() const { return bytes_.size(); }
+    std::vector<std::uint8_t>& bytes() { return bytes_; }
 
-// The writer never reads back what it writes (libtiff reads the file it writes only to add a
-// directory to one already there, which this writer never does): a read finds nothing.
-tmsize_t ReadProc(thandle_t, void*, tmsize_t) {
-    return 0;
-}
+  private:
+    std::vector<std::uint8_t> bytes_;
+    std::uint64_t position_ = 0;
+};
 
-tmsize_t WriteProc(thandle_t handle, void* data, tmsize_t size) {
-    return File(handle)->Write(data, static_cast<std::size_t>(size)) ? size : -1;
-}
+// libtiff's file procedures over a TargetFile or a MemoryFile.
+template <typename File>
+struct TiffProcs {
+    static File* Of(thandle_t handle) { return static_cast<File*>(handle); }
+    // The writer never reads back what it writes (libtiff reads the file it writes only to add a
+    // directory to one already there, which this writer never does): a read finds nothing.
+    static tmsize_t Read(thandle_t, void*, tmsize_t) { return 0; }
+    static tmsize_t Write(thandle_t handle, void* data, tmsize_t size) {
+        return Of(handle)->Write(data, static_cast<std::size_t>(size)) ? size : -1;
+    }
+    static toff_t Seek(thandle_t handle, toff_t offset, int whence) {
+        File* file = Of(handle);
+        toff_t base = 0;
+        if (whence == SEEK_CUR) base = file->position();
+        if (whence == SEEK_END) base = file->Size();
+        return file->Seek(base + offset) ? file->position() : static_cast<toff_t>(-1);
+    }
+    static int Close(thandle_t) { return 0; }  // the file's owner closes it
+    static toff_t Size(thandle_t handle) { return Of(handle)->Size(); }
+    static int Map(thandle_t, void**, toff_t*) { return 0; }
+    static void Unmap(thandle_t, void*, toff_t) {}
 
-toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
-    TargetFile* file = File(handle);
-    toff_t base = 0;
-    if (whence == SEEK_CUR) base = file->position();
-    if (whence == SEEK_END) base = file->Size();
-    return file->Seek(base + offset) ? file->position() : static_cast<toff_t>(-1);
-}
-
-int CloseProc(thandle_t) {
-    return 0;
-}  // the TargetFile owns the descriptor
-toff_t SizeProc(thandle_t handle) {
-    return File(handle)->Size();
-}
-int MapProc(thandle_t, void**, toff_t*) {
-    return 0;
-}
-void UnmapProc(thandle_t, void*, toff_t) {}
+    static TIFF* Open(File& file, TIFFOpenOptions* options) {
+        // "l": little-endian ("II") file. "B": bits fill each byte from the most significant
+        // end, the default FillOrder that every reader assumes; libtiff 4.5's host order ("H")
+        // is LSB-first on x86 and would store every byte bit-reversed without saying so.
+        return TIFFClientOpenExt("target", "wlB", &file, Read, Write, Seek, Close, Size, Map, Unmap,
+                                 options);
+    }
+};
 
 // The compression tags; COMPRESSION_NONE unless asked otherwise.
 bool SetCompressionTags(TIFF* tif, TiffCompression compression, int jpegQuality, bool rgb) {
@@ -66,9 +91,10 @@ bool SetCompressionTags(TIFF* tif, TiffCompression compression, int jpegQuality,
            TIFFSetField(tif, TIFFTAG_JPEGQUALITY, jpegQuality);
 }
 
-bool SetTags(TIFF* tif, const RasterImage& image, int bitsPerPixel, TiffCompression compression,
-             int jpegQuality) {
+bool SetTags(TIFF* tif, const RasterImage& image, int bitsPerPixel, bool greyLevels,
+             int orientation, TiffCompression compression, int jpegQuality) {
     const bool grey = bitsPerPixel == 8;
+    const bool palette = grey && !greyLevels;
     const bool alpha = image.bitsPerPixel() == 32;
     bool ok = TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height())) &&
               TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width())) &&
@@ -82,14 +108,17 @@ bool SetTags(TIFF* tif, const RasterImage& image, int bitsPerPixel, TiffCompress
         const uint16_t kinds[] = {EXTRASAMPLE_UNASSALPHA};
         ok = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, kinds);
     }
-    if (ok && grey) {
+    if (ok && palette) {
         std::array<uint16_t, 256> ramp{};
         for (int i = 0; i < 256; ++i) ramp[i] = static_cast<uint16_t>(i * 256);
         ok = TIFFSetField(tif, TIFFTAG_COLORMAP, ramp.data(), ramp.data(), ramp.data());
     }
     return ok &&
-           TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB) &&
-           TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+           TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                        palette ? PHOTOMETRIC_PALETTE
+                        : grey  ? PHOTOMETRIC_MINISBLACK
+                                : PHOTOMETRIC_RGB) &&
+           TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation) &&
            SetCompressionTags(tif, compression, jpegQuality, !grey && !alpha) &&
            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
 }
@@ -111,6 +140,42 @@ bool WriteRows(TIFF* tif, const RasterImage& image) {
     return TIFFFlush(tif) == 1;
 }
 
+// How the pixels are stored.
+struct TiffLayout {
+    int bitsPerPixel;
+    bool greyLevels;  // 8-bit grey as grey levels, not as a palette image
+    TiffCompression compression;
+    int jpegQuality;
+};
+
+// Writes the whole file into file; errors counts libtiff's complaints.
+template <typename File>
+bool WriteTiff(File& file, const RasterImage& rows, const TiffLayout& layout,
+               const PictureMetadata* metadata, TiffErrors& errors) {
+    // The pixels are stored as the source held them: the orientation its EXIF block gives
+    // (1 once they have been turned upright) says how to show them.
+    const int orientation =
+        metadata != nullptr ? FindExifOrientation(metadata->exif).value : ORIENTATION_TOPLEFT;
+    TiffOptions options(errors);
+    TiffHandle tif(TiffProcs<File>::Open(file, options.get()));
+    // Closing the handle at the end of the scope writes the directory.
+    if (tif == nullptr || !SetTags(tif.get(), rows, layout.bitsPerPixel, layout.greyLevels,
+                                   orientation, layout.compression, layout.jpegQuality)) {
+        return false;
+    }
+    if (metadata != nullptr) {
+        if (!SetTiffTags(tif.get(), *metadata)) return false;
+        if (const ExifResolution resolution = FindExifResolution(metadata->exif);
+            resolution.present &&
+            (!TIFFSetField(tif.get(), TIFFTAG_XRESOLUTION, resolution.x) ||
+             !TIFFSetField(tif.get(), TIFFTAG_YRESOLUTION, resolution.y) ||
+             !TIFFSetField(tif.get(), TIFFTAG_RESOLUTIONUNIT, resolution.unit))) {
+            return false;
+        }
+    }
+    return WriteRows(tif.get(), rows);
+}
+
 }  // namespace
 
 bool TiffWriter::Prepare(const std::string& target, const RasterImage& image, int bitsPerPixel) {
@@ -127,21 +192,24 @@ bool TiffWriter::Encode() {
     const RasterImage* rows = keepAlpha ? image_ : AtDepth(*image_, bitsPerPixel_, converted_);
     if (rows == nullptr) return false;
     TiffErrors errors;
-    {
-        TiffOptions options(errors);
-        // "l": little-endian ("II") file. "B": bits fill each byte from the most significant
-        // end, the default FillOrder that every reader assumes; libtiff 4.5's host order ("H")
-        // is LSB-first on x86 and would store every byte bit-reversed without saying so.
-        TiffHandle tif(TIFFClientOpenExt("target", "wlB", &file_, ReadProc, WriteProc, SeekProc,
-                                         CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
-        if (tif == nullptr ||
-            !SetTags(tif.get(), *rows, bitsPerPixel_, compression_, jpegQuality_) ||
-            (metadata_ != nullptr && !SetTiffTags(tif.get(), *metadata_)) ||
-            !WriteRows(tif.get(), *rows)) {
-            return false;
-        }
-    }  // closing the handle writes the directory
-    return errors.count == 0 && file_.Commit();
+    const TiffLayout layout{bitsPerPixel_, greyLevels_, compression_, jpegQuality_};
+    if (metadata_ == nullptr || (metadata_->exif.empty() && metadata_->iptc.empty())) {
+        return WriteTiff(file_, *rows, layout, metadata_, errors) && errors.count == 0 &&
+               file_.Commit();
+    }
+    // EXIF and IPTC tags are added by Exiv2 to the whole file in memory; should it refuse them,
+    // the file goes out without them.
+    MemoryFile memory;
+    if (!WriteTiff(memory, *rows, layout, metadata_, errors) || errors.count != 0) {
+        return false;
+    }
+    const auto write = [this](const std::uint8_t* bytes, std::size_t size) {
+        return file_.Write(bytes, size);
+    };
+    if (!AddExifAndIptcToTiff(memory.bytes(), *metadata_, write)) {
+        file_.Write(memory.bytes().data(), memory.bytes().size());
+    }
+    return file_.Commit();  // fails when a write did
 }
 
 void TiffWriter::Close() {

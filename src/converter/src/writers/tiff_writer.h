@@ -2,7 +2,8 @@
 // contiguous samples, top-left orientation, libtiff's default strip size. 24-bit RGB, or 8-bit grey
 // levels stored as palette image with a grey-ramp colour map (entry i is i x 256 in all three
 // channels). With SetAlpha, a 32-bit image is written as RGB with an unassociated alpha sample;
-// with SetCompression, the strips are compressed.
+// with SetCompression, the strips are compressed; with SetGreyLevels (varnel-convert), 8-bit grey
+// as grey levels (black is zero).
 #pragma once
 
 #include <string>
@@ -29,6 +30,9 @@ class TiffWriter : public ImageWriter {
         compression_ = compression;
         jpegQuality_ = jpegQuality;
     }
+    // Whether 8-bit grey is stored as grey levels (black is zero) rather than as a palette image,
+    // so that a grey profile describes it.
+    void SetGreyLevels(bool levels) { greyLevels_ = levels; }
     // Converts to 24 bits, or to 8-bit grey, when needed and writes the file.
     bool Encode() override;
     void Close() override;
@@ -42,6 +46,7 @@ class TiffWriter : public ImageWriter {
     bool alpha_ = false;
     TiffCompression compression_ = TiffCompression::None;
     int jpegQuality_ = 85;
+    bool greyLevels_ = false;
 };
 
 }  // namespace varnel

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "converter/output_files.h"
+#include "memory_note.h"
 
 namespace varnel {
 namespace {
@@ -65,10 +66,19 @@ bool Encode(const Picture& source, const ConversionSettings& settings, EncodedBy
     EncoderInput input;
     if (!input.ready || !WebPValidateConfig(&config)) return false;
     input.picture.use_argb = config.lossless;
-    if (!ImportPixels(source, input.picture)) return false;
+    // libwebp takes a copy of the pixels, which fails only for want of memory.
+    if (!ImportPixels(source, input.picture)) {
+        NoteMemoryShortage();
+        return false;
+    }
     input.picture.writer = WebPMemoryWrite;
     input.picture.custom_ptr = &output.writer;
-    return WebPEncode(&config, &input.picture) != 0;
+    if (WebPEncode(&config, &input.picture) != 0) return true;
+    if (input.picture.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY ||
+        input.picture.error_code == VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY) {
+        NoteMemoryShortage();
+    }
+    return false;
 }
 
 bool SetChunk(WebPMux* mux, const char* fourcc, const std::vector<std::uint8_t>& payload) {
