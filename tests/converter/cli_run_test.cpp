@@ -704,38 +704,15 @@ TEST(CliRunTest, CtrlCFinishesTheFilesInFlightAndStartsNoOther) {
     test::WriteBytes(dir / "in/held.bmp", Bmp(16, 16));
     LeaseHolder lease(dir / "in/held.bmp");
     if (!lease.Take()) GTEST_SKIP() << "the file system of " << dir.path() << " takes no leases";
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    const std::string command = "cd '" + dir.path() +
-                                "' && exec '" VARNEL_CONVERT
-                                "' png -j 1 -o out in/p0.bmp in/held.bmp in/p1.bmp in/p2.bmp "
-                                "in/p3.bmp 2>err.log";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::dup2(pipeEnds[1], STDOUT_FILENO);
-        ::close(pipeEnds[0]);
-        ::close(pipeEnds[1]);
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(pipeEnds[1]);
-    std::unique_ptr<FILE, int (*)(FILE*)> lines(::fdopen(pipeEnds[0], "r"), &std::fclose);
-    char line[4096] = {};
-    ASSERT_NE(std::fgets(line, sizeof line, lines.get()), nullptr);
-    EXPECT_STREQ(line, "in/p0.bmp -> out/p0.png: converted\n");
-    ASSERT_EQ(::kill(child, SIGINT), 0);
+    test::ConvertChild child(VARNEL_CONVERT, dir.path(),
+                             "png -j 1 -o out in/p0.bmp in/held.bmp in/p1.bmp in/p2.bmp in/p3.bmp");
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.Line(), "in/p0.bmp -> out/p0.png: converted\n");
+    ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
     std::string rest;
-    int status = 0;
-    {
-        const auto savedPipe = std::signal(SIGPIPE, SIG_IGN);
-        lease.Release();
-        while (std::fgets(line, sizeof line, lines.get()) != nullptr) rest += line;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        std::signal(SIGPIPE, savedPipe);
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), kExitInterrupted);
+    lease.Release();
+    for (std::string line; !(line = child.Line()).empty();) rest += line;
+    EXPECT_EQ(child.Wait(), kExitInterrupted);
     // The held file was either in flight (it has a line) or not yet started.
     EXPECT_TRUE(rest.empty() || rest.rfind("in/held.bmp -> out/held.png: ", 0) == 0) << rest;
     EXPECT_EQ(rest.find("p1.bmp"), std::string::npos) << rest;

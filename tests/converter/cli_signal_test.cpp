@@ -28,55 +28,6 @@ std::string ReadText(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// varnel-convert started in `folder` with `args`, its standard output a pipe read here and its
-// standard error err.log in the folder.
-class Child {
-  public:
-    Child(const std::string& folder, const std::string& args) {
-        int ends[2];
-        if (::pipe(ends) != 0) return;
-        const std::string command =
-            "cd '" + folder + "' && exec '" VARNEL_CONVERT "' " + args + " 2>err.log";
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(ends[1], STDOUT_FILENO);
-            ::close(ends[0]);
-            ::close(ends[1]);
-            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ends[1]);
-        out_.reset(::fdopen(ends[0], "r"));
-    }
-    ~Child() {
-        if (pid_ > 0 && status_ < 0) {
-            ::kill(pid_, SIGKILL);
-            Wait();
-        }
-    }
-
-    bool started() const { return pid_ > 0 && out_ != nullptr; }
-    pid_t pid() const { return pid_; }
-    // The next line of standard output; empty at its end.
-    std::string Line() {
-        char line[4096] = {};
-        return std::fgets(line, sizeof line, out_.get()) != nullptr ? line : "";
-    }
-    void CloseOutput() { out_.reset(); }
-    // The exit status, or -1 when it did not exit (a signal ended it).
-    int Wait() {
-        int status = 0;
-        if (::waitpid(pid_, &status, 0) != pid_) return -1;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return status_;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int status_ = -1;
-    std::unique_ptr<FILE, int (*)(FILE*)> out_{nullptr, &std::fclose};
-};
-
 test::Bytes Bmp(int width, int height) {
     test::BmpFixture bmp;
     bmp.width = width;
@@ -122,7 +73,7 @@ TEST(CliSignalTest, TermAndHangUpStopARunAsCtrlCDoes) {
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
         test::TempDir dir;
-        Child child(dir.path(), "png -j 1 -o out" + ManySources(dir));
+        test::ConvertChild child(VARNEL_CONVERT, dir.path(), "png -j 1 -o out" + ManySources(dir));
         ASSERT_TRUE(child.started());
         ASSERT_EQ(child.Line(), "in/p00.bmp -> out/p00.png: converted\n");
         ASSERT_EQ(::kill(child.pid(), signal), 0);
@@ -140,7 +91,7 @@ TEST(CliSignalTest, TermAndHangUpStopARunAsCtrlCDoes) {
 // quietly: the summary still goes to standard error, and no message about the pipe.
 TEST(CliSignalTest, AClosedOutputStopsTheRunQuietly) {
     test::TempDir dir;
-    Child child(dir.path(), "png -j 1 -o out" + ManySources(dir));
+    test::ConvertChild child(VARNEL_CONVERT, dir.path(), "png -j 1 -o out" + ManySources(dir));
     ASSERT_TRUE(child.started());
     ASSERT_FALSE(child.Line().empty());
     child.CloseOutput();
@@ -157,7 +108,7 @@ TEST(CliSignalTest, ASecondSignalEndsAtOnceAndRemovesTheTemporaryFile) {
     test::TempDir dir;
     fs::create_directories(dir / "out");
     test::WriteBytes(dir / "big.bmp", Bmp(4000, 3000));
-    Child child(dir.path(), "png -o out big.bmp");
+    test::ConvertChild child(VARNEL_CONVERT, dir.path(), "png -o out big.bmp");
     ASSERT_TRUE(child.started());
     // Polled until the output's temporary file exists, that is until the writing has begun.
     for (int i = 0; i < 60000 && !AnyTemporary(dir / "out"); ++i) ::usleep(1000);
@@ -202,7 +153,7 @@ TEST(CliSignalTest, TheNextRunRemovesWhatAKilledRunLeftAndNothingElse) {
     test::WriteBytes(dir / ("out/" + stale), {1, 2, 3});
     test::WriteBytes(dir / "p.bmp", Bmp(8, 8));
 
-    Child child(dir.path(), "png -o out p.bmp");
+    test::ConvertChild child(VARNEL_CONVERT, dir.path(), "png -o out p.bmp");
     ASSERT_TRUE(child.started());
     EXPECT_EQ(child.Line(), "p.bmp -> out/p.png: converted\n");
     EXPECT_EQ(child.Wait(), 0);

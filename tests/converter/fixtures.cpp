@@ -1,10 +1,12 @@
 #include "fixtures.h"
 
+#include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -387,6 +389,43 @@ void WriteTiffWithBadStrip(const std::string& path, int width, int height) {
     std::fill(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + size),
               0xFF);
     WriteBytes(path, file);
+}
+
+ConvertChild::ConvertChild(const std::string& program, const std::string& folder,
+                           const std::string& args) {
+    int ends[2];
+    if (::pipe(ends) != 0) return;
+    const std::string command =
+        "cd '" + folder + "' && exec '" + program + "' " + args + " 2>err.log";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::close(ends[0]);
+        ::close(ends[1]);
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    out_.reset(::fdopen(ends[0], "r"));
+}
+
+ConvertChild::~ConvertChild() {
+    if (pid_ > 0 && status_ < 0) {
+        ::kill(pid_, SIGKILL);
+        Wait();
+    }
+}
+
+std::string ConvertChild::Line() {
+    char line[4096] = {};
+    return std::fgets(line, sizeof line, out_.get()) != nullptr ? line : "";
+}
+
+int ConvertChild::Wait() {
+    int status = 0;
+    if (::waitpid(pid_, &status, 0) != pid_) return -1;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status_;
 }
 
 }  // namespace varnel::test

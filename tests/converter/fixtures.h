@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,5 +105,28 @@ long long PeakMemory();
 // Writes an 8-bit RGB TIFF of PatternRgb at path with libtiff, in LZW strips of 4 rows, whose
 // third strip's data is overwritten with bytes LZW cannot decode: the picture reads in part.
 void WriteTiffWithBadStrip(const std::string& path, int width, int height);
+
+// A program (varnel-convert) started in `folder` by the shell with `args`, its standard output a
+// pipe read here and its standard error err.log in the folder; killed at the end if still running.
+class ConvertChild {
+  public:
+    ConvertChild(const std::string& program, const std::string& folder, const std::string& args);
+    ~ConvertChild();
+    ConvertChild(const ConvertChild&) = delete;
+    ConvertChild& operator=(const ConvertChild&) = delete;
+
+    bool started() const { return pid_ > 0 && out_ != nullptr; }
+    int pid() const { return pid_; }
+    // The next line of standard output; empty at its end.
+    std::string Line();
+    void CloseOutput() { out_.reset(); }
+    // The exit status, or -1 when it did not exit (a signal ended it).
+    int Wait();
+
+  private:
+    int pid_ = -1;
+    int status_ = -1;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out_{nullptr, &std::fclose};
+};
 
 }  // namespace varnel::test
