@@ -653,6 +653,24 @@ TEST(CliRunTest, FailuresNameTheirCauseInWordsAndInJson) {
         << ran.out;
 }
 
+// -v tells what a conversion left out on its own judgement: a broken profile.
+TEST(CliRunTest, VerboseLinesTellABrokenProfileLeftOut) {
+    test::TempDir dir;
+    test::JpegFixture layout;
+    layout.width = 8;
+    layout.height = 8;
+    layout.samples = test::PatternRgb(layout.width, layout.height);
+    test::Bytes profile = test::SrgbProfile("cut short");
+    profile.resize(profile.size() / 2);  // its header's length is not met
+    layout.markers = {test::IccMarker(profile, 1, 1)};
+    test::WriteBytes(dir / "broken-profile.jpg", test::EncodeJpeg(layout));
+    const Ran ran = Convert(dir.path(), "png -v broken-profile.jpg out.png");
+    EXPECT_EQ(ran.status, kExitAllDone);
+    EXPECT_NE(ran.out.find("; its broken ICC profile left out)\n"), std::string::npos) << ran.out;
+    EXPECT_EQ(Convert(dir.path(), "png broken-profile.jpg quiet.png").out,
+              "broken-profile.jpg -> quiet.png: converted\n");
+}
+
 TEST(CliRunTest, ProgressIsShownOnATerminalOnly) {
     if (std::system("command -v script >/dev/null") != 0) {
         GTEST_SKIP() << "script (util-linux) is not installed: no terminal to run on";

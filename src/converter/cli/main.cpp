@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
     };
     settings.succeeded = [](int result) { return result == varnel::ConvertOk; };
     std::vector<double> milliseconds(jobs.size());
+    std::vector<std::string> leftOut(jobs.size());  // what a conversion left out, for -v
     auto run = [&](std::size_t i) {
         if (varnel::Interrupted()) return kNotStarted;
         if (!plan[i].overwrites.empty()) return kOverwrites;
@@ -207,6 +208,7 @@ int main(int argc, char** argv) {
         const int result = varnel::RunCliJob(options, jobs[i].first, jobs[i].second);
         notes[i] = result == varnel::ConvertOk ? varnel::LastSourceDamage()
                                                : varnel::ShortageText(varnel::LastShortage());
+        if (result == varnel::ConvertOk) leftOut[i] = varnel::LastConversionNote();
         milliseconds[i] = 1000 * SecondsSince(began);
         return result;
     };
@@ -266,7 +268,7 @@ int main(int argc, char** argv) {
         if (options.verbose && result == varnel::ConvertOk) {
             line.text += " (" + std::to_string(line.bytesIn) + " -> " +
                          std::to_string(line.bytesOut) + " bytes, " + std::to_string(line.ms) +
-                         " ms)";
+                         " ms" + (leftOut[i].empty() ? "" : "; " + leftOut[i]) + ")";
         }
         // -q keeps the lines of files that failed or came from damaged sources.
         const bool quietened =

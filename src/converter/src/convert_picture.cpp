@@ -23,6 +23,9 @@
 namespace varnel {
 namespace {
 
+// What the conversion on this thread left out on its own judgement (LastConversionNote).
+thread_local std::string conversionNote;
+
 bool InRange(int value, int low, int high) {
     return value >= low && value <= high;
 }
@@ -157,7 +160,9 @@ ConvertResult Convert(const std::string& source, const std::string& target,
     }
     resize.Decoded(picture);
     // A profile lcms2 cannot use is neither passed on nor applied: as though the file had none.
-    if (settings.keepMetadata || settings.toSrgb) DropUnusableProfile(picture.metadata);
+    if ((settings.keepMetadata || settings.toSrgb) && DropUnusableProfile(picture.metadata)) {
+        conversionNote = "its broken ICC profile left out";
+    }
     // These steps fail only when memory cannot be had.
     if (settings.autoOrient && !ApplyOrientation(picture)) return ConvertOutOfMemory;
     if (settings.toSrgb && !ConvertToSrgb(picture)) return ConvertOutOfMemory;
@@ -183,12 +188,17 @@ ConvertResult Convert(const std::string& source, const std::string& target,
 
 }  // namespace
 
+std::string LastConversionNote() {
+    return conversionNote;
+}
+
 ConvertResult ConvertPicture(const std::string& source, const std::string& target,
                              const ConversionSettings& settings) {
     if (source.empty() || target.empty() || !SettingsInRange(settings)) {
         return ConvertBadArguments;
     }
     ClearMemoryShortage();
+    conversionNote.clear();
     const ConvertResult result = Convert(source, target, settings);
     const bool failed = result == ConvertUnreadable || result == ConvertWriteFailed;
     return failed && MemoryShortageNoted() ? ConvertOutOfMemory : result;

@@ -52,4 +52,8 @@ std::uint64_t ConversionWorkingBytes(const std::string& source, const Conversion
 ConvertResult ConvertPicture(const std::string& source, const std::string& target,
                              const ConversionSettings& settings);
 
+// What the last ConvertPicture of the calling thread left out of the source on its own
+// judgement, in words ("its broken ICC profile left out"); empty when nothing.
+std::string LastConversionNote();
+
 }  // namespace varnel
