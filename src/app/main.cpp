@@ -20,14 +20,14 @@ bool DisplayAvailable() {
 
 int main(int argc, char* argv[]) {
     switch (ReadProgramArguments(argc, argv)) {
-    case ProgramRequest::PrintVersion:
-        std::fputs(VersionText().c_str(), stdout);
-        return 0;
-    case ProgramRequest::PrintHelp:
-        std::fputs(HelpText().c_str(), stdout);
-        return 0;
-    case ProgramRequest::OpenWindow:
-        break;
+        case ProgramRequest::PrintVersion:
+            std::fputs(VersionText().c_str(), stdout);
+            return 0;
+        case ProgramRequest::PrintHelp:
+            std::fputs(HelpText().c_str(), stdout);
+            return 0;
+        case ProgramRequest::OpenWindow:
+            break;
     }
     if (!DisplayAvailable()) {
         std::fputs(NoDisplayText().c_str(), stderr);

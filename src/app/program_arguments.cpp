@@ -11,7 +11,9 @@ ProgramRequest ReadProgramArguments(int argc, const char* const* argv) {
     return ProgramRequest::OpenWindow;
 }
 
-std::string VersionText() { return std::string("varnel ") + VARNEL_VERSION + "\n"; }
+std::string VersionText() {
+    return std::string("varnel ") + VARNEL_VERSION + "\n";
+}
 
 std::string HelpText() {
     return "usage: varnel [--help | --version]\n"
