@@ -17,4 +17,13 @@ namespace varnel {
 }
 inline void PngIgnoreWarning(png_structp, png_const_charp) {}
 
+// Chunks that hold neither pixels nor colours (texts, Exif, suggested palettes, calibrations) are
+// skipped unread: for them libpng would first take memory for whatever length the chunk claims,
+// 512 MB for a few bytes of file (it only warns about a chunk above its limit). Before
+// png_read_info; may end in libpng's error exit.
+inline void SkipChunksWithoutPixels(png_structp png) {
+    static constexpr png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0eXIf\0sPLT\0pCAL\0sCAL";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, sizeof kSkipped / 5);
+}
+
 }  // namespace varnel

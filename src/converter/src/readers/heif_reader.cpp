@@ -13,7 +13,7 @@
 #include "readers/heif_range.h"
 #include "readers/heif_signature.h"
 #include "readers/whole_file.h"
-#include "webp_heif_size.h"
+#include "readers/heif_extents.h"
 
 namespace varnel {
 namespace {

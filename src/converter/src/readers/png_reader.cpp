@@ -53,11 +53,7 @@ bool ReadHeader(png_structp png, png_infop info, std::FILE* file, PngHeader* hea
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, file, ReadData);
     png_set_sig_bytes(png, kPngSignatureBytes);
-    // Chunks that hold neither pixels nor colours (texts, Exif, suggested palettes, calibrations)
-    // are skipped unread: for them libpng would first take memory for whatever length the chunk
-    // claims, 512 MB for a few bytes of file (it only warns about a chunk above its limit).
-    static constexpr png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0eXIf\0sPLT\0pCAL\0sCAL";
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, sizeof kSkipped / 5);
+    SkipChunksWithoutPixels(png);
     if (keepTags) KeepPngTagChunks(png);
     png_read_info(png, info);
     png_get_IHDR(png, info, &header->width, &header->height, &header->bitDepth, &header->colourType,

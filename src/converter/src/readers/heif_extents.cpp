@@ -1,4 +1,4 @@
-#include "webp_heif_size.h"
+#include "readers/heif_extents.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,7 +9,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "readers/heif_signature.h"
 #include "readers/source_file.h"
 
 namespace varnel {
@@ -20,16 +19,9 @@ std::uint32_t Be32(const std::uint8_t* p) {
            p[3];
 }
 
-std::uint32_t Le24(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
-}
-
 // A grid may repeat the coded data of its tiles this many times (an encoder may store a tile of
 // sky once for several places).
 constexpr std::size_t kMaxRepeatedTiles = 1024;
-
-// A meta box larger than this is not looked into (a picture's holds a few kilobytes).
-constexpr std::uint64_t kMaxMetaBytes = 16 << 20;
 
 // One box of an ISO media file: its type and where its payload lies.
 struct Box {
@@ -65,33 +57,6 @@ std::optional<Box> Child(const std::vector<std::uint8_t>& bytes, std::uint64_t f
         if (!box) return std::nullopt;
         if (std::memcmp(box->type, type, 4) == 0) return box;
         at = box->end;
-    }
-    return std::nullopt;
-}
-
-// The meta box's payload, found among the top-level boxes of the file.
-std::optional<std::vector<std::uint8_t>> MetaPayload(std::FILE* file) {
-    std::uint64_t at = 0;
-    for (int boxes = 0; boxes < 1000; ++boxes) {
-        std::uint8_t header[16];
-        if (at > static_cast<std::uint64_t>(LONG_MAX) ||
-            !ReadAt(file, static_cast<long long>(at), header, sizeof header)) {
-            return std::nullopt;
-        }
-        if (Be32(header) == 0) return std::nullopt;  // the last box, running to the file's end
-        const std::optional<Box> box = BoxAt(header, 0, UINT64_MAX);
-        if (!box) return std::nullopt;
-        if (std::memcmp(box->type, "meta", 4) == 0) {
-            const std::uint64_t size = box->end - box->payload;
-            if (size > kMaxMetaBytes) return std::nullopt;
-            std::vector<std::uint8_t> payload(static_cast<std::size_t>(size));
-            if (!ReadAt(file, static_cast<long long>(at + box->payload), payload.data(),
-                        payload.size())) {
-                return std::nullopt;
-            }
-            return payload;
-        }
-        at += box->end;
     }
     return std::nullopt;
 }
@@ -389,21 +354,6 @@ std::optional<HeifExtents> ClaimedExtents(const std::vector<std::uint8_t>& meta,
 
 }  // namespace
 
-std::optional<PictureSize> WebpSize(const std::uint8_t* h, std::size_t size) {
-    if (size < 30 || std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WEBP", 4) != 0) {
-        return std::nullopt;
-    }
-    if (std::memcmp(h + 12, "VP8X", 4) == 0) return PictureSize{Le24(h + 24) + 1, Le24(h + 27) + 1};
-    if (std::memcmp(h + 12, "VP8L", 4) == 0 && h[20] == 0x2F) {
-        const std::uint32_t bits = Le32(h + 21);
-        return PictureSize{(bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1};
-    }
-    if (std::memcmp(h + 12, "VP8 ", 4) == 0 && h[23] == 0x9D && h[24] == 0x01 && h[25] == 0x2A) {
-        return PictureSize{Le16(h + 26) & 0x3FFFu, Le16(h + 28) & 0x3FFFu};
-    }
-    return std::nullopt;
-}
-
 std::optional<HeifExtents> HeifItemExtents(const std::uint8_t* file, std::size_t size) {
     for (std::uint64_t at = 0; at < size;) {
         const std::optional<Box> box = BoxAt(file, at, size);
@@ -421,19 +371,6 @@ std::optional<HeifExtents> HeifItemExtents(const std::uint8_t* file, std::size_t
         at = box->end;
     }
     return std::nullopt;
-}
-
-std::optional<PictureSize> HeifSize(std::FILE* file, const std::uint8_t* head, std::size_t size) {
-    if (!IsHeifFileType(head, size)) return std::nullopt;
-    const std::optional<std::vector<std::uint8_t>> meta = MetaPayload(file);
-    if (!meta) return std::nullopt;
-    const ReadFileBytes read = [&](std::uint64_t offset, std::uint8_t* out, std::size_t count) {
-        return offset <= static_cast<std::uint64_t>(LLONG_MAX) &&
-               ReadAt(file, static_cast<long long>(offset), out, count);
-    };
-    const std::optional<HeifExtents> extents = ClaimedExtents(*meta, read);
-    if (!extents) return std::nullopt;
-    return extents->largest;
 }
 
 }  // namespace varnel
