@@ -38,7 +38,7 @@ std::optional<Box> BoxAt(const std::uint8_t* bytes, std::uint64_t at, std::uint6
     std::uint64_t size = Be32(bytes + at);
     box.payload = at + 8;
     if (size == 1) {
-        if (at > limit - 16) return std::nullopt;
+        if (limit < 16 || at > limit - 16) return std::nullopt;
         size = (std::uint64_t{Be32(bytes + at + 8)} << 32) | Be32(bytes + at + 12);
         box.payload = at + 16;
     } else if (size == 0) {
