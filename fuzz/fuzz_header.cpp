@@ -1,30 +1,17 @@
-// libFuzzer target: one reader format's header step (headers/header_steps.h) over arbitrary file
-// content, held in memory. VARNEL_FUZZ_HEADER names the format ("jpeg", "png", ...); an empty
+// libFuzzer target: one reader format's header step (reader_table.h) over arbitrary file content,
+// held in memory. VARNEL_FUZZ_HEADER names the format ("jpeg", "png", ...); an empty
 // name runs ReadAnyHeader, which tells the formats apart by their first bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "headers/header_steps.h"
+#include "reader_table.h"
 
 namespace {
 
-struct Step {
-    const char* name;
-    varnel::HeaderStep step;
-};
-
-constexpr Step kSteps[] = {
-    {"jpeg", &varnel::ReadJpegHeader},       {"png", &varnel::ReadPngHeader},
-    {"tiff", &varnel::ReadTiffHeader},       {"gif", &varnel::ReadGifHeader},
-    {"webp", &varnel::ReadWebpHeader},       {"heif", &varnel::ReadHeifHeader},
-    {"bmp", &varnel::ReadBmpHeader},         {"pcx", &varnel::ReadPcxHeader},
-    {"photocd", &varnel::ReadPhotoCdHeader},
-};
-
 varnel::HeaderStep NamedStep() {
-    for (const Step& s : kSteps) {
-        if (std::strcmp(s.name, VARNEL_FUZZ_HEADER) == 0) return s.step;
+    for (const varnel::ReaderEntry& entry : varnel::AllReaders()) {
+        if (std::strcmp(entry.name, VARNEL_FUZZ_HEADER) == 0) return entry.header;
     }
     return &varnel::ReadAnyHeader;
 }

@@ -2,40 +2,14 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <memory>
 
 #include "last_damage.h"
 #include "reader_table.h"
-#include "readers/bmp_reader.h"
-#include "readers/jpeg_reader.h"
 #include "readers/pcx_reader.h"
-#include "readers/photocd_reader.h"
-#include "readers/png_reader.h"
-#include "readers/tiff_reader.h"
 
 namespace varnel {
 namespace {
-
-struct ReaderEntry {
-    const char* name;
-    std::unique_ptr<ImageReader> (*make)();
-};
-
-template <typename Reader>
-std::unique_ptr<ImageReader> Make() {
-    return std::make_unique<Reader>();
-}
-
-// The one table of readers and their order.
-constexpr std::array<ReaderEntry, 6> kReaders{{
-    {"jpeg", &Make<JpegReader>},
-    {"bmp", &Make<BmpReader>},
-    {"tiff", &Make<TiffReader>},
-    {"png", &Make<PngReader>},
-    {"pcx", &Make<PcxReader>},
-    {"photocd", &Make<PhotoCdReader>},
-}};
 
 thread_local std::string lastDamage;
 
@@ -49,24 +23,15 @@ void RecordSourceDamage(const std::string& damage) {
     lastDamage = damage;
 }
 
-int ReaderCount() {
-    return static_cast<int>(kReaders.size());
-}
-std::unique_ptr<ImageReader> MakeReader(int index) {
-    return kReaders.at(index).make();
-}
-const char* ReaderName(int index) {
-    return kReaders.at(index).name;
-}
-
 ConvertResult DecodeImageFile(const std::string& path, RasterImage& image) {
     lastDamage.clear();
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return ConvertNoSource;
     // A FIFO or a device is refused before any reader opens it: reading would wait for a writer.
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return ConvertUnreadable;
-    for (const ReaderEntry& entry : kReaders) {
-        std::unique_ptr<ImageReader> reader = entry.make();
+    const ReadPolicy& policy = kWindowsReadPolicy;
+    for (int i = 0; i < ReaderCount(policy); ++i) {
+        std::unique_ptr<ImageReader> reader = MakeReader(policy, i);
         if (!reader->Recognise(path, image)) {
             reader->Close();
             continue;

@@ -1,30 +1,16 @@
 #include "converter/picture_size.h"
 
-#include <cstring>
-
 #include "converter/converter.h"
 #include "headers/header_steps.h"
-#include "readers/heif_signature.h"
+#include "reader_table.h"
 #include "readers/source_file.h"
 
 namespace varnel {
 
-HeaderStep HeaderStepFor(const unsigned char* h, std::size_t got) {
-    if (got >= 2 && h[0] == 0xFF && h[1] == 0xD8) return &ReadJpegHeader;
-    if (got >= 2 && h[0] == 'B' && (h[1] == 'M' || h[1] == 'A')) return &ReadBmpHeader;
-    if (got >= 4 && (std::memcmp(h, "II*\0", 4) == 0 || std::memcmp(h, "MM\0*", 4) == 0 ||
-                     std::memcmp(h, "II+\0", 4) == 0 || std::memcmp(h, "MM\0+", 4) == 0)) {
-        return &ReadTiffHeader;
+HeaderStep HeaderStepFor(const unsigned char* head, std::size_t got) {
+    for (const ReaderEntry& entry : AllReaders()) {
+        if (entry.recognise(head, got)) return entry.header;
     }
-    if (got >= 8 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0) return &ReadPngHeader;
-    if (got >= 1 && h[0] == 0x0A) return &ReadPcxHeader;
-    if (got >= 6 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0)) {
-        return &ReadGifHeader;
-    }
-    if (got >= 12 && std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WEBP", 4) == 0) {
-        return &ReadWebpHeader;
-    }
-    if (IsHeifFileType(h, got)) return &ReadHeifHeader;
     return nullptr;
 }
 

@@ -27,8 +27,8 @@ std::optional<PictureHeader> ReadPhotoCdHeader(std::FILE* file, long long size);
 // The first bytes ReadPictureHeader looks at to tell the formats apart.
 inline constexpr std::size_t kRecogniseBytes = 64;
 
-// The header step for the format the first bytes of a file (head, got of them) belong to, by the
-// readers' own signatures; null for none. A Photo CD image pack shows no signature in its first
+// The header step of the reader whose signature the first bytes of a file (head, got of them)
+// show (reader_table.h); null for none. A Photo CD image pack shows no signature in its first
 // bytes: ReadAnyHeader tries it last.
 using HeaderStep = std::optional<PictureHeader> (*)(std::FILE* file, long long size);
 HeaderStep HeaderStepFor(const unsigned char* head, std::size_t got);

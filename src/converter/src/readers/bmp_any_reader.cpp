@@ -158,7 +158,7 @@ bool BmpAnyReader::ReadEmbedded() {
     if (!ReadAt(file_.get(), format_.dataOffset, bytes.data(), bytes.size())) return false;
     file_.reset();
     if (format_.coding == BmpCoding::Jpeg) {
-        JpegReader reader(true);
+        JpegReader reader(kWideReadPolicy);
         return DecodeEmbedded(reader, OpenMemory(bytes), *image_, damage_, alpha_);
     }
     PngReader reader(kWideReadPolicy);

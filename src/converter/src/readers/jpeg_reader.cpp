@@ -37,7 +37,7 @@ bool ReadCmykRows(JpegDecoder& decoder, const std::vector<std::uint8_t>& icc, Ra
 
 }  // namespace
 
-JpegReader::JpegReader(bool wide) : wide_(wide) {}
+JpegReader::JpegReader(const ReadPolicy& policy) : policy_(policy) {}
 JpegReader::~JpegReader() = default;
 
 bool JpegReader::Recognise(const std::string& path, RasterImage& image) {
@@ -56,12 +56,14 @@ bool JpegReader::RecogniseFile(UniqueFile file, RasterImage& image) {
     }
     std::rewind(file_.get());
     decoder_ = std::make_unique<JpegDecoder>();
-    if (wide_) decoder_->KeepTagMarkers();
+    // A CMYK picture's profile is among the tag markers.
+    if (policy_.keepTags || policy_.everyLayout) decoder_->KeepTagMarkers();
     if (!decoder_->ReadHeader(file_.get()) || !decoder_->Start(ScaleDenominator(), false, false))
         return false;
     const jpeg_decompress_struct& cinfo = decoder_->info();
     if (cinfo.output_width < 1 || cinfo.output_height < 1) return false;
-    const bool cmyk = wide_ && cinfo.out_color_space == JCS_CMYK && cinfo.output_components == 4;
+    const bool cmyk =
+        policy_.everyLayout && cinfo.out_color_space == JCS_CMYK && cinfo.output_components == 4;
     if (cinfo.output_components != 1 && cinfo.output_components != 3 && !cmyk) return false;
     image_ = &image;
     return true;
@@ -78,7 +80,7 @@ bool JpegReader::Decode() {
         (cmyk ? ReadCmykRows(*decoder_, CollectJpegMetadata(cinfo).icc, *image)
               : decoder_->ReadRows([image](int y) { return image->Row(y); }));
     damage_ = ok ? decoder_->damage() : std::string();
-    if (ok && wide_) {
+    if (ok && policy_.keepTags) {
         metadata_ = CollectJpegMetadata(cinfo);
         // The RGB made of the CMYK samples is sRGB: the ink's profile describes it no longer.
         if (cmyk) metadata_.icc.clear();

@@ -2,11 +2,11 @@
 // parameters, the converter's scan and pixel limits) into 24-bit RGB (three components) or 8-bit
 // grey (one component), at a reduced libjpeg scale when a hint allows it. Other component counts
 // (CMYK) and data precisions other than 8 bits are not recognised.
-// The wider mode (varnel-convert's reader table) also reads CMYK and YCCK pictures into 24-bit
+// With everyLayout (read_policy.h) it also reads CMYK and YCCK pictures into 24-bit
 // sRGB, through the file's CMYK profile when lcms2 can use it (CmykProfileTransform), else by the
 // fixed formula (CmykRowToRgb); the samples count as inverted when the file has Adobe's APP14
-// marker. It keeps the EXIF, XMP and ICC profile markers as the picture's metadata; a CMYK
-// picture's profile is not kept, since it does not describe the RGB pixels made from it.
+// marker. With keepTags it keeps the EXIF, XMP and ICC profile markers as the picture's metadata;
+// a CMYK picture's profile is not kept, since it does not describe the RGB pixels made from it.
 #pragma once
 
 #include <memory>
@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "image_reader.h"
+#include "readers/read_policy.h"
 #include "readers/source_file.h"
 
 namespace varnel {
@@ -22,8 +23,7 @@ class JpegDecoder;
 
 class JpegReader : public ImageReader {
   public:
-    // wide: the wider mode described above.
-    explicit JpegReader(bool wide = false);
+    explicit JpegReader(const ReadPolicy& policy = kWindowsReadPolicy);
     ~JpegReader() override;
 
     void TakeHint(const DecodeHint& hint) override { hint_ = &hint; }
@@ -43,7 +43,7 @@ class JpegReader : public ImageReader {
     RasterImage* image_ = nullptr;
     std::unique_ptr<JpegDecoder> decoder_;
     std::string damage_;
-    bool wide_ = false;
+    ReadPolicy policy_;
     PictureMetadata metadata_;
 };
 
