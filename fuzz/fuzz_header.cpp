@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "reader_table.h"
+#include "codecs/reader_table.h"
 
 namespace {
 

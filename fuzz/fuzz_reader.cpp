@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "codecs/reader_table.h"
 #include "converter/decode.h"
 #include "fuzz_input.h"
-#include "reader_table.h"
 
 namespace {
 
