@@ -73,7 +73,12 @@ ColourCodes CodesOf(heif_color_profile_nclx* nclx) {
 
 ColourCodes HeifImageColourCodes(const heif_image* image) {
     heif_color_profile_nclx* nclx = nullptr;
-    if (heif_image_get_nclx_color_profile(image, &nclx).code != heif_error_Ok) return {};
+    // libheif may hand out the profile together with an error (colour values it does not know):
+    // it is freed whatever the call returns.
+    if (heif_image_get_nclx_color_profile(image, &nclx).code != heif_error_Ok) {
+        heif_nclx_color_profile_free(nclx);
+        return {};
+    }
     return CodesOf(nclx);
 }
 
@@ -83,6 +88,8 @@ PictureMetadata HeifMetadata(const heif_image_handle* handle) {
     heif_color_profile_nclx* nclx = nullptr;
     if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok) {
         metadata.cicp = CodesOf(nclx);
+    } else {
+        heif_nclx_color_profile_free(nclx);  // handed out with the error, as above
     }
     metadata.exif = ExifFromItem(FirstBlock(handle, "Exif", nullptr));
     metadata.xmp = FirstBlock(handle, "mime", "application/rdf+xml");
