@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "readers/photocd_reader.h"
+#include "codecs/readers/photocd_reader.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "codecs/reader_table.h"
 #include "converter/decode.h"
 #include "fuzz_input.h"
-#include "reader_table.h"
 
 namespace {
 
@@ -19,8 +19,10 @@ namespace {
 // not hold stops the target at once rather than fuzzing the wrong reader.
 int ReaderIndex() {
     if (std::strcmp(VARNEL_FUZZ_READER, "") == 0) return -1;
-    for (int i = 0; i < varnel::ReaderCount(); ++i) {
-        if (std::strcmp(varnel::ReaderName(i), VARNEL_FUZZ_READER) == 0) return i;
+    for (int i = 0; i < varnel::ReaderCount(varnel::kWindowsReadPolicy); ++i) {
+        if (std::strcmp(varnel::ReaderAt(varnel::kWindowsReadPolicy, i).name, VARNEL_FUZZ_READER) ==
+            0)
+            return i;
     }
     std::fprintf(stderr, "no reader named %s\n", VARNEL_FUZZ_READER);
     std::abort();
@@ -36,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         varnel::DecodeImageFile(fuzz::InputPath(), image);
         return 0;
     }
-    auto reader = varnel::MakeReader(index);
+    auto reader = varnel::MakeReader(varnel::kWindowsReadPolicy, index);
     if (reader->Recognise(fuzz::InputPath(), image)) reader->Decode();
     reader->Close();
     return 0;

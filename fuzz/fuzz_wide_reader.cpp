@@ -9,16 +9,18 @@
 #include <cstring>
 #include <string>
 
+#include "codecs/reader_table.h"
 #include "converter/decode.h"
 #include "fuzz_input.h"
-#include "wide_reader_table.h"
 
 namespace {
 
 // The place of the named reader in the table; -1 for the whole table.
 int ReaderIndex() {
-    for (int i = 0; i < varnel::WideReaderCount(); ++i) {
-        if (std::strcmp(varnel::WideReaderName(i), VARNEL_FUZZ_WIDE_READER) == 0) return i;
+    for (int i = 0; i < varnel::ReaderCount(varnel::kWideReadPolicy); ++i) {
+        if (std::strcmp(varnel::ReaderAt(varnel::kWideReadPolicy, i).name,
+                        VARNEL_FUZZ_WIDE_READER) == 0)
+            return i;
     }
     return -1;
 }
@@ -41,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     varnel::RasterImage image;
-    auto reader = varnel::MakeWideReader(index);
+    auto reader = varnel::MakeReader(varnel::kWideReadPolicy, index);
     if (reader->Recognise(fuzz::InputPath(), image) && reader->Decode()) {
         reader->hasAlpha();
         reader->damage();

@@ -8,8 +8,8 @@
 #include "../tests/converter/tag_fixtures.h"
 #include "../tests/converter/webp_heif_fixtures.h"
 #include "../tests/converter/wide_fixtures.h"
-#include "writers/jpeg_writer.h"
-#include "writers/tiff_writer.h"
+#include "codecs/writers/jpeg_writer.h"
+#include "codecs/writers/tiff_writer.h"
 
 namespace fs = std::filesystem;
 using namespace varnel;

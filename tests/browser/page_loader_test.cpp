@@ -168,7 +168,12 @@ TEST_F(PageLoaderTest, APictureThatCanNeverFitGetsABlankSlotAtOnce) {
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     MakeFiles(2);
-    QByteArray huge("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x40\0\0\0\x40\0\x08\x02\0\0\0", 29);
+    // Signature, IHDR with its CRC, and the start of the first IDAT: as far as libpng reads a
+    // header.
+    QByteArray huge(
+        "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x40\0\0\0\x40\0\x08\x02\0\0\0"
+        "\x26\xaa\x87\xd3\0\0\0\0IDAT",
+        41);
     QFile file(folder.file(QStringLiteral("huge.png")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(huge) == huge.size());
     file.close();

@@ -25,8 +25,8 @@
 #include "converter/converter.h"
 #include "converter/decode.h"
 #include "fixtures.h"
-#include "metadata/exif_orientation.h"
 #include "tag_fixtures.h"
+#include "tags/exif_orientation.h"
 
 namespace varnel {
 namespace {

@@ -15,8 +15,8 @@
 #include "converter/converter.h"
 #include "converter/decode.h"
 #include "converter/temporary_files.h"
+#include "files/temporary_names.h"
 #include "fixtures.h"
-#include "temporary_names.h"
 
 namespace varnel {
 namespace {

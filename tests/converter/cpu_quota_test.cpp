@@ -1,5 +1,5 @@
 // The workers a container's CPU quota allows, read from a file system of the test's own making.
-#include "cpu_quota.h"
+#include "batch/cpu_quota.h"
 
 #include <gtest/gtest.h>
 

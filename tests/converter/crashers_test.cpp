@@ -12,6 +12,7 @@
 #include "converter/converter.h"
 #include "converter/decode.h"
 #include "converter/jpeg_decode.h"
+#include "converter/picture_size.h"
 #include "fixtures.h"
 
 namespace varnel {
@@ -94,6 +95,14 @@ TEST(CrashersTest, TheWiderReadersGiveACleanResult) {
         settings.format = OutputFormat::WebP;
         EXPECT_EQ(ConvertPicture(path, dir / "out.webp", settings), decoded) << path;
         EXPECT_EQ(dir.BackingFiles(), 0) << path;
+        // The header step, which the estimates and --dry-run use, reads every file too, and
+        // gives the size the readers decode.
+        const std::optional<PictureHeader> header = ReadPictureHeader(path);
+        if (decoded == ConvertOk) {
+            ASSERT_TRUE(header.has_value()) << path;
+            EXPECT_EQ(header->width, static_cast<std::uint32_t>(picture.image.width())) << path;
+            EXPECT_EQ(header->height, static_cast<std::uint32_t>(picture.image.height())) << path;
+        }
     }
 }
 

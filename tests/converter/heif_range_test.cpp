@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "codecs/readers/heif_planes.h"
 #include "converter/decode.h"
-#include "readers/heif_planes.h"
 #include "webp_heif_fixtures.h"
 
 namespace varnel {

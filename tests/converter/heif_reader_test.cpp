@@ -8,7 +8,7 @@
 #include "converter/decode.h"
 #include "converter/picture_size.h"
 #include "exif_fixtures.h"
-#include "metadata/exif_orientation.h"
+#include "tags/exif_orientation.h"
 #include "webp_heif_fixtures.h"
 
 namespace varnel {

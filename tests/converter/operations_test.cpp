@@ -9,8 +9,8 @@
 
 #include "converter/converter.h"
 #include "converter/decode.h"
+#include "files/target_file.h"
 #include "fixtures.h"
-#include "target_file.h"
 
 namespace varnel {
 namespace {

@@ -6,8 +6,8 @@
 #include "converter/convert_picture.h"
 #include "converter/decode.h"
 #include "converter/picture.h"
-#include "metadata/exif_orientation.h"
 #include "tag_fixtures.h"
+#include "tags/exif_orientation.h"
 
 namespace varnel::test {
 namespace {

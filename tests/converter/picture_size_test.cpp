@@ -56,7 +56,9 @@ TEST(PictureSizeTest, ReadsTheHeaderOfEachFormat) {
     png.samples = test::PatternRgb(90, 70);
     test::WriteBytes(dir / "p.png", test::EncodePng(png));
     test::WriteBytes(dir / "p.pcx", test::EncodePcx(5, 4, 24, test::PatternRgb(5, 4)));
-    test::WriteBytes(dir / "p.gif", {'G', 'I', 'F', '8', '9', 'a', 0x2C, 0x01, 0x90, 0x00, 0, 0});
+    // Signature and the whole logical screen descriptor (size, flags, background, aspect).
+    test::WriteBytes(dir / "p.gif",
+                     {'G', 'I', 'F', '8', '9', 'a', 0x2C, 0x01, 0x90, 0x00, 0, 0, 0});
     ASSERT_TRUE(WriteTiff(dir / "little.tif", "w", 33, 17));
     ASSERT_TRUE(WriteTiff(dir / "big-endian.tif", "wb", 34, 18));
     ASSERT_TRUE(WriteTiff(dir / "bigtiff.tif", "w8", 35, 19));

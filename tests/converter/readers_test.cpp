@@ -3,11 +3,11 @@
 #include <array>
 #include <cmath>
 
+#include "codecs/readers/pcx_reader.h"
+#include "codecs/readers/photocd_reader.h"
+#include "codecs/readers/png_reader.h"
 #include "converter/decode.h"
 #include "fixtures.h"
-#include "readers/pcx_reader.h"
-#include "readers/photocd_reader.h"
-#include "readers/png_reader.h"
 
 namespace varnel {
 namespace {

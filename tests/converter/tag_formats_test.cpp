@@ -12,10 +12,10 @@
 
 #include "converter/convert_picture.h"
 #include "converter/decode.h"
-#include "metadata/exif_orientation.h"
-#include "metadata/xmp_packet.h"
+#include "files/target_file.h"
 #include "tag_fixtures.h"
-#include "target_file.h"
+#include "tags/exif_orientation.h"
+#include "tags/xmp_packet.h"
 #include "webp_heif_fixtures.h"
 #include "wide_fixtures.h"
 

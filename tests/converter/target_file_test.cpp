@@ -1,4 +1,4 @@
-#include "target_file.h"
+#include "files/target_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

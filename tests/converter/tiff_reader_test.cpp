@@ -1,5 +1,5 @@
 // TIFF files in the layouts libtiff writes, read back through DecodeImageFile.
-#include "readers/tiff_reader.h"
+#include "codecs/readers/tiff_reader.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>

@@ -1,6 +1,6 @@
 // --to-srgb: pixels brought from the source's ICC profile to sRGB as lcms2 itself converts them,
 // the profile then dropped; without the option no profile changes a pixel.
-#include "to_srgb.h"
+#include "pixels/to_srgb.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>

@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 
-#include "alpha.h"
 #include "converter/convert_picture.h"
 #include "converter/decode.h"
 #include "fixtures.h"
+#include "pixels/alpha.h"
 
 namespace varnel {
 namespace {

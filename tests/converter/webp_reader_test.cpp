@@ -1,16 +1,16 @@
 // WebP through the wider set of readers: every kind of still picture decoded as libwebp's own
 // reference decode gives it, the first frame of an animation, the metadata chunks, the header
 // probe, and refusals.
-#include "readers/webp_reader.h"
+#include "codecs/readers/webp_reader.h"
 
 #include <gtest/gtest.h>
 #include <webp/demux.h>
 #include <webp/mux.h>
 
+#include "codecs/readers/heif_reader.h"
 #include "converter/decode.h"
 #include "converter/picture_size.h"
 #include "exif_fixtures.h"
-#include "readers/heif_reader.h"
 #include "webp_heif_fixtures.h"
 
 namespace varnel {

@@ -3,12 +3,12 @@
 
 #include <cstring>
 
+#include "codecs/writers/bmp_writer.h"
+#include "codecs/writers/jpeg_writer.h"
+#include "codecs/writers/png_writer.h"
+#include "codecs/writers/tiff_writer.h"
 #include "converter/decode.h"
 #include "fixtures.h"
-#include "writers/bmp_writer.h"
-#include "writers/jpeg_writer.h"
-#include "writers/png_writer.h"
-#include "writers/tiff_writer.h"
 
 namespace varnel {
 namespace {

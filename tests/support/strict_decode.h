@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "codecs/jpeg_decoder.h"
 #include "converter/decode.h"
-#include "jpeg_decoder.h"
 
 struct DecodedSize {
     int width = 0;  // 0 when the file holds no complete picture

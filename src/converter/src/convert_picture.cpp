@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <utility>
 
-#include "alpha.h"
+#include "batch/memory_note.h"
+#include "codecs/writers/avif_writer.h"
+#include "codecs/writers/bmp_writer.h"
+#include "codecs/writers/jpeg_writer.h"
+#include "codecs/writers/png_writer.h"
+#include "codecs/writers/tiff_writer.h"
+#include "codecs/writers/webp_writer.h"
 #include "converter/decode.h"
-#include "memory_note.h"
-#include "metadata/exif_orientation.h"
-#include "metadata/exiv2_tags.h"
-#include "metadata/icc_check.h"
-#include "metadata/icc_space.h"
-#include "metadata/xmp_packet.h"
-#include "orientation.h"
-#include "to_srgb.h"
-#include "writers/avif_writer.h"
-#include "writers/bmp_writer.h"
-#include "writers/jpeg_writer.h"
-#include "writers/png_writer.h"
-#include "writers/tiff_writer.h"
-#include "writers/webp_writer.h"
+#include "pixels/alpha.h"
+#include "pixels/orientation.h"
+#include "pixels/to_srgb.h"
+#include "tags/exif_orientation.h"
+#include "tags/exiv2_tags.h"
+#include "tags/icc_check.h"
+#include "tags/icc_space.h"
+#include "tags/xmp_packet.h"
 
 namespace varnel {
 namespace {

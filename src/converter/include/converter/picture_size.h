@@ -1,5 +1,5 @@
-// The size a picture file's header claims, read from a few of its bytes without decoding anything,
-// so that a scheduler can tell what a picture will take before it takes it.
+// The size a picture file's header claims, read by the readers' header steps without decoding
+// anything, so that a scheduler can tell what a picture will take before it takes it.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +13,23 @@ struct PictureSize {
     std::uint32_t height = 0;
 };
 
-// The width and height in the header of a JPEG, PNG, BMP, GIF, TIFF (classic or big), PCX, WebP,
-// HEIF or AVIF file, told apart by their first bytes; nothing for other files, files that cannot be
-// read and headers that end early. The numbers are the header's: nothing checks that the file holds
-// such a picture.
+// What a picture's header tells, as its reader's header step reads it.
+struct PictureHeader {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int bitsPerSample = 8;  // of the stored samples (a palette index counts as its sample)
+    bool alpha = false;     // the header announces transparency (an alpha channel or colour)
+    int orientation = 1;    // the EXIF turn (1..8) the header gives; 1 when it gives none
+};
+
+// The header of a JPEG, PNG, BMP, GIF, TIFF (classic or big), PCX, WebP, HEIF, AVIF or Photo CD
+// file, read by its reader's header step (through the format's codec where it offers one); nothing
+// for other files, files that cannot be read and headers the step cannot read. The work is bounded
+// by the file's size and no pixel is decoded.
+std::optional<PictureHeader> ReadPictureHeader(const std::string& path);
+
+// The width and height of ReadPictureHeader. The numbers are the header's: nothing checks that the
+// file holds such a picture, nor that it is within the pixel limit.
 std::optional<PictureSize> ReadPictureSize(const std::string& path);
 
 // The working memory a job on the picture at path is estimated to take: its pixels at 4 bytes each,

@@ -1,0 +1,72 @@
+// HEIF's and AVIF's header step: the bounded walk of the items' claims (heif_extents.h) first, then
+// libheif's context read from the file without decoding anything, whose primary picture gives the
+// size as shown (turned, mirrored and cropped), alpha and depth. Where libheif refuses the file
+// (beyond its limits among others) or a grid repeats its tiles too often for libheif to be handed
+// it, the largest size the items claim is the header's.
+#include <libheif/heif.h>
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "codecs/headers/header_steps.h"
+#include "codecs/heif_support.h"
+#include "codecs/readers/heif_extents.h"
+#include "codecs/readers/whole_file.h"
+
+namespace varnel {
+namespace {
+
+// The longest side libheif is asked to take, as the reader asks.
+constexpr int kMaxHeifSide = 32768;
+
+std::optional<PictureHeader> PrimaryHeader(const std::vector<std::uint8_t>& bytes) {
+    EnsureHeifInit();
+    const HeifPtr<heif_context> context(heif_context_alloc());
+    if (context == nullptr) return std::nullopt;
+    heif_context_set_maximum_image_size_limit(context.get(), kMaxHeifSide);
+    heif_image_handle* primary = nullptr;
+    if (!HeifOk(heif_context_read_from_memory_without_copy(context.get(), bytes.data(),
+                                                           bytes.size(), nullptr)) ||
+        !HeifOk(heif_context_get_primary_image_handle(context.get(), &primary))) {
+        return std::nullopt;
+    }
+    const HeifPtr<heif_image_handle> handle(primary);
+    const int width = heif_image_handle_get_width(primary);
+    const int height = heif_image_handle_get_height(primary);
+    if (width < 1 || height < 1) return std::nullopt;
+    PictureHeader header;
+    header.width = static_cast<std::uint32_t>(width);
+    header.height = static_cast<std::uint32_t>(height);
+    header.alpha = heif_image_handle_has_alpha_channel(primary) != 0;
+    const int bits = heif_image_handle_get_luma_bits_per_pixel(primary);
+    header.bitsPerSample = bits > 0 ? bits : 8;
+    return header;
+}
+
+}  // namespace
+
+std::optional<PictureHeader> ReadHeifHeader(std::FILE* file, long long size) {
+    if (size <= 0 || static_cast<unsigned long long>(size) > kMaxWholeSourceBytes ||
+        std::fseek(file, 0, SEEK_SET) != 0) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) return std::nullopt;
+    const std::optional<HeifExtents> items = HeifItemExtents(bytes.data(), bytes.size());
+    if (!items || items->largest.width == 0 || items->largest.height == 0) return std::nullopt;
+    if (!items->sharedTiles) {
+        if (std::optional<PictureHeader> header = PrimaryHeader(bytes)) return header;
+    }
+    PictureHeader claimed;
+    claimed.width = items->largest.width;
+    claimed.height = items->largest.height;
+    return claimed;
+}
+
+}  // namespace varnel

@@ -1,0 +1,86 @@
+#include "codecs/readers/heif_planes.h"
+
+#include <algorithm>
+
+namespace varnel {
+
+unsigned HeifPlane::At(int x, int y) const {
+    const std::uint8_t* row = data + static_cast<std::ptrdiff_t>(stride) * y;
+    const std::size_t index = static_cast<std::size_t>(x) * channels + channel;
+    if (bits <= 8) return row[index];
+    const unsigned v = row[2 * index] | (row[2 * index + 1] << 8);
+    return std::min(v, (1U << bits) - 1);
+}
+
+std::uint8_t LimitedLumaTo8(unsigned v, int bits) {
+    const float scale = static_cast<float>(bits > 8 ? 1U << (bits - 8) : 1U);
+    const float unorm = (static_cast<float>(v) - 16.0f * scale) / (219.0f * scale);
+    return static_cast<std::uint8_t>(0.5f + std::clamp(unorm, 0.0f, 1.0f) * 255.0f);
+}
+
+unsigned LimitedAlphaToFull(unsigned v, int bits) {
+    if (bits != 8 && bits != 10 && bits != 12) return v;
+    const int scale = 1 << (bits - 8);
+    const int low = 16 * scale;
+    const int range = 219 * scale;
+    const int full = (1 << bits) - 1;
+    const int expanded = ((static_cast<int>(v) - low) * full + range / 2) / range;
+    return static_cast<unsigned>(std::clamp(expanded, 0, full));
+}
+
+std::uint8_t FullTo8(unsigned v, int bits) {
+    if (bits <= 8) return static_cast<std::uint8_t>(v);
+    const unsigned maxval = (1U << bits) - 1;
+    return static_cast<std::uint8_t>((v * 255 + maxval / 2) / maxval);
+}
+
+void CopyHeifPlanes(const HeifPlane& colour, const HeifPlane* alpha, RasterImage& image) {
+    const auto colourTo8 = [&](unsigned v) {
+        return colour.limited ? LimitedLumaTo8(v, colour.bits) : FullTo8(v, colour.bits);
+    };
+    HeifPlane red = colour;
+    HeifPlane green = colour;
+    HeifPlane blue = colour;
+    green.channel = colour.channel + 1;
+    blue.channel = colour.channel + 2;
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint8_t* out = image.Row(y);
+        for (int x = 0; x < image.width(); ++x) {
+            if (alpha != nullptr) {
+                const unsigned a = alpha->At(x, y);
+                *out++ =
+                    FullTo8(alpha->limited ? LimitedAlphaToFull(a, alpha->bits) : a, alpha->bits);
+            }
+            *out++ = colourTo8(red.At(x, y));
+            *out++ = colourTo8(green.At(x, y));
+            *out++ = colourTo8(blue.At(x, y));
+        }
+    }
+}
+
+bool HeifPlaneIsGrey(const HeifPlane& colour, int width, int height) {
+    HeifPlane green = colour;
+    HeifPlane blue = colour;
+    green.channel = colour.channel + 1;
+    blue.channel = colour.channel + 2;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned r = colour.At(x, y);
+            if (green.At(x, y) != r || blue.At(x, y) != r) return false;
+        }
+    }
+    return true;
+}
+
+bool HeifPlaneHasMiddleValues(const HeifPlane& plane, int width, int height) {
+    const unsigned largest = (1U << plane.bits) - 1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned v = plane.At(x, y);
+            if (v != 0 && v != largest) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace varnel

@@ -1,0 +1,195 @@
+#include "codecs/readers/heif_reader.h"
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+#include "codecs/heif_support.h"
+#include "codecs/readers/heif_extents.h"
+#include "codecs/readers/heif_metadata.h"
+#include "codecs/readers/heif_planes.h"
+#include "codecs/readers/heif_range.h"
+#include "codecs/readers/heif_signature.h"
+#include "codecs/readers/whole_file.h"
+#include "converter/converter.h"
+#include "converter/freed_memory.h"
+#include "tags/exif_orientation.h"
+
+namespace varnel {
+namespace {
+
+bool Ok(const heif_error& error) {
+    return HeifOk(error);
+}
+
+// The longest side of a HEIF picture taken, as libheif takes by default.
+constexpr int kMaxHeifSide = 32768;
+
+// How far a side of a coded picture may exceed the picture it shows: codecs code whole blocks
+// (HEVC's largest: 64 x 64 samples), and the tiles of a grid may overhang it (phones use tiles of
+// 512 x 512, also for pictures smaller than one tile).
+constexpr int kCodecPadding = 1024;
+
+// The largest side of the picture behind handle, as coded or as shown; within kMaxPixels once its
+// size has been checked.
+int LargestSide(const heif_image_handle* handle) {
+    return std::max({heif_image_handle_get_width(handle), heif_image_handle_get_height(handle),
+                     heif_image_handle_get_ispe_width(handle),
+                     heif_image_handle_get_ispe_height(handle)});
+}
+
+}  // namespace
+
+bool HeifReader::Recognise(const std::string& path, RasterImage& image) {
+    Close();
+    const UniqueFile file = OpenSource(path);
+    std::uint8_t head[64] = {};
+    if (!file) return false;
+    const std::size_t got = std::fread(head, 1, sizeof head, file.get());
+    if (!IsHeifFileType(head, got)) return false;
+    // A file that cannot be read whole is still this reader's, and Decode refuses it.
+    ReadWholeFile(file.get(), kMaxWholeSourceBytes, bytes_);
+    image_ = &image;
+    return true;
+}
+
+bool HeifReader::Decode() {
+    const bool ok = image_ != nullptr && !bytes_.empty() && DecodeBytes();
+    if (!ok) {
+        if (image_ != nullptr) image_->Release();
+        metadata_ = {};
+        hasAlpha_ = false;
+    }
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    image_ = nullptr;
+    return ok;
+}
+
+bool HeifReader::DecodeBytes() {
+    // The items' claims are read before libheif reads the file: its reading of the items takes
+    // time that grows with the square of their number (5.8 s for 16,385).
+    const std::optional<HeifExtents> items = HeifItemExtents(bytes_.data(), bytes_.size());
+    if (!items || items->sharedTiles) return false;
+    EnsureHeifInit();
+    const HeifPtr<heif_context> context(heif_context_alloc());
+    if (context == nullptr) return false;
+    // No side above libheif's own default limit: beyond it libheif's work for a picture is not
+    // bounded by the picture's pixels (a grid 655,376 x 8 took it 1.6 GB). The whole picture is
+    // held to kMaxPixels below.
+    heif_context_set_maximum_image_size_limit(context.get(), kMaxHeifSide);
+    heif_image_handle* primary = nullptr;
+    if (!Ok(heif_context_read_from_memory_without_copy(context.get(), bytes_.data(), bytes_.size(),
+                                                       nullptr)) ||
+        !Ok(heif_context_get_primary_image_handle(context.get(), &primary))) {
+        return false;
+    }
+    const HeifPtr<heif_image_handle> handle(primary);
+    // Both the coded size and the size after cropping and turning must be within the limit
+    // before any pixel is decoded.
+    if (PixelBytes(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary),
+                   32) == 0 ||
+        PixelBytes(heif_image_handle_get_ispe_width(primary),
+                   heif_image_handle_get_ispe_height(primary), 32) == 0) {
+        return false;
+    }
+    // The pictures it is built from (a grid's tiles, the alpha plane), and a grid or overlay's own
+    // canvas, are decoded at the sizes they claim: none may exceed the pixel limit, nor any side
+    // the largest side of the checked size by more than kCodecPadding. (A grid whose tiles share
+    // coded data has been refused above: libheif decodes every tile anew and offers no handle on
+    // a tile to decode it once; 16,384 tiles of one coded picture took 26 s.)
+    const long long side = LargestSide(primary) + kCodecPadding;
+    if (items->widest > side || items->tallest > side ||
+        PixelBytes(items->largest.width, items->largest.height, 32) == 0) {
+        return false;
+    }
+    heif_context_set_maximum_image_size_limit(
+        context.get(), static_cast<int>(std::min<long long>(side, kMaxHeifSide)));
+    const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
+    const HeifPtr<heif_image_handle> alphaItem = FindHeifAlphaItem(primary);
+    const bool deep = heif_image_handle_get_luma_bits_per_pixel(primary) > 8;
+    const heif_chroma chroma =
+        deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+             : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    const heif_brand brand =
+        heif_main_brand(bytes_.data(), static_cast<int>(std::min<std::size_t>(bytes_.size(), 64)));
+    const bool av1 = brand == heif_avif || brand == heif_avis;
+    // dav1d's threads end with each decode, and their heaps' freed frames would stay beside the
+    // picture: their large blocks go back to the kernel as they are freed.
+    std::optional<MapLargeBlocks> mapped;
+    if (av1) mapped.emplace();
+    heif_image* decoded = nullptr;
+    if (!Ok(heif_decode_image(primary, &decoded, heif_colorspace_RGB, chroma, nullptr))) {
+        return false;
+    }
+    const HeifPtr<heif_image> picture(decoded);
+    const int width = heif_image_get_width(decoded, heif_channel_interleaved);
+    const int height = heif_image_get_height(decoded, heif_channel_interleaved);
+    const int bits = heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved);
+    int stride = 0;
+    const std::uint8_t* plane =
+        heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    const int channels = alpha ? 4 : 3;
+    if (plane == nullptr || bits < 1 || bits > 16 || (bits > 8) != deep ||
+        PixelBytes(width, height, 32) == 0 ||
+        static_cast<long long>(stride) < 1LL * width * channels * (deep ? 2 : 1)) {
+        return false;
+    }
+    HeifPlane colour{plane, stride, bits, channels, 0, false};
+    HeifPlane attachedAlpha{plane, stride, bits, channels, 3, false};
+    // libheif copies limited-range samples of monochrome pictures and alpha planes unchanged:
+    // where the range matters, the item decoded on its own tells it.
+    if (alpha && alphaItem != nullptr && !HeifSaysFullRange(alphaItem.get()) &&
+        HeifPlaneHasMiddleValues(attachedAlpha, width, height)) {
+        const HeifPtr<heif_image> alone = DecodeHeifAlphaItem(alphaItem.get());
+        attachedAlpha.limited = alone != nullptr && HeifLimitedRange(alone.get());
+    }
+    colour.limited = HeifPlaneIsGrey(colour, width, height) && HeifLimitedMonochrome(primary);
+    // An alpha item that libheif leaves out, having no size of its own, is kept when it covers the
+    // picture as stored, which is then shown unturned and uncropped.
+    HeifPtr<heif_image> looseAlpha;
+    HeifPlane loosePlane;
+    if (!alpha && alphaItem != nullptr &&
+        heif_image_handle_get_width(primary) == heif_image_handle_get_ispe_width(primary) &&
+        heif_image_handle_get_height(primary) == heif_image_handle_get_ispe_height(primary)) {
+        looseAlpha = DecodeHeifAlphaItem(alphaItem.get());
+        int looseStride = 0;
+        const std::uint8_t* looseData =
+            looseAlpha == nullptr
+                ? nullptr
+                : heif_image_get_plane_readonly(looseAlpha.get(), heif_channel_Y, &looseStride);
+        const int looseBits = looseData == nullptr ? 0
+                                                   : heif_image_get_bits_per_pixel_range(
+                                                         looseAlpha.get(), heif_channel_Y);
+        if (looseData != nullptr && looseBits >= 1 && looseBits <= 16 &&
+            heif_image_get_width(looseAlpha.get(), heif_channel_Y) == width &&
+            heif_image_get_height(looseAlpha.get(), heif_channel_Y) == height &&
+            static_cast<long long>(looseStride) >= 1LL * width * (looseBits > 8 ? 2 : 1)) {
+            loosePlane = HeifPlane{looseData, looseStride, looseBits,
+                                   1,         0,           HeifLimitedRange(looseAlpha.get())};
+        } else {
+            looseAlpha.reset();
+        }
+    }
+    mapped.reset();
+    // The decoders' other freed blocks would otherwise stay in their threads' heaps while the
+    // picture is copied and written (a third more memory at the peak).
+    ReturnFreedMemory();
+    const HeifPlane* alphaPlane = alpha ? &attachedAlpha : looseAlpha ? &loosePlane : nullptr;
+    if (!image_->Allocate(width, height, alphaPlane != nullptr ? 32 : 24, 0)) return false;
+    CopyHeifPlanes(colour, alphaPlane, *image_);
+    hasAlpha_ = alphaPlane != nullptr;
+    metadata_ = HeifMetadata(primary);
+    if (!metadata_.cicp.specified()) metadata_.cicp = HeifImageColourCodes(decoded);
+    // libheif has turned the picture already: a kept Orientation must say upright.
+    ResetExifOrientation(metadata_.exif, FindExifOrientation(metadata_.exif));
+    return true;
+}
+
+void HeifReader::Close() {
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    image_ = nullptr;
+}
+
+}  // namespace varnel
