@@ -614,6 +614,21 @@ TEST(CliRunTest, FailuresNameTheirCauseInWordsAndInJson) {
               "in/folder.bmp -> out/folder.png: is a directory\n"
               "in/\xb2\xe2.bmp -> out/\xb2\xe2.png: converted\n");
 
+    // A PNG whose header is whole but whose pixel data is not zlib's: damaged, and how.
+    test::PngFixture png;
+    png.width = 4;
+    png.height = 4;
+    png.samples = test::PatternRgb(4, 4);
+    test::Bytes cut = test::EncodePng(png);
+    const char idat[] = "IDAT";
+    const auto at = std::search(cut.begin(), cut.end(), idat, idat + 4);
+    ASSERT_NE(at, cut.end());
+    std::fill(at + 4, at + 10, 0xFF);  // the zlib header and the first bytes
+    test::WriteBytes(dir / "in/cut.png", cut);
+    EXPECT_EQ(Convert(dir.path(), "png -o out in/cut.png").out,
+              "in/cut.png -> out/cut.png: damaged: recognised as png, but its pixels cannot be "
+              "read\n");
+
     ran = Convert(dir.path(), "png --json -o out2 in/p0.bmp in/broken.bmp in/\xb2\xe2.bmp");
     EXPECT_EQ(ran.status, kExitNothingDone);  // out2 does not exist
     std::vector<std::string> lines;

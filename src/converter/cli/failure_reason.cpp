@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 
+#include "converter/backing_store.h"
 #include "converter/converter.h"
 #include "converter/picture_size.h"
 #include "core/paths.h"
@@ -53,11 +54,6 @@ FailureReason FolderShortage(const std::string& kind, const std::string& words,
                       words + " " + folder + " is full", true);
     }
     return {};
-}
-
-std::string TemporaryFolder() {
-    const char* dir = std::getenv("TMPDIR");
-    return (dir != nullptr && *dir != '\0') ? dir : "/tmp";
 }
 
 }  // namespace
@@ -117,7 +113,8 @@ FailureReason ExplainFailure(const std::string& source, const std::string& targe
     if (note == "out of memory") return Reason("out-of-memory", note, true);
     if (note == "cannot start a thread") return Reason("no-thread", note, true);
     if (note == "temporary folder full") {
-        return Reason("temp-full", "the temporary folder " + TemporaryFolder() + " is full", true);
+        return Reason("temp-full", "the temporary folder " + TemporaryFolderPath() + " is full",
+                      true);
     }
     if (result == ConvertOutOfMemory) return Reason("out-of-memory", "out of memory", true);
     if (FailureReason refused = CheckSource(source); !refused.code.empty()) return refused;
@@ -127,7 +124,7 @@ FailureReason ExplainFailure(const std::string& source, const std::string& targe
         // Pixels live in backing files in the temporary folder: a shortage there reads as a
         // source that could not be decoded.
         if (FailureReason shortage =
-                FolderShortage("temp", "the temporary folder", TemporaryFolder(), working);
+                FolderShortage("temp", "the temporary folder", TemporaryFolderPath(), working);
             !shortage.code.empty()) {
             return shortage;
         }
@@ -148,7 +145,7 @@ FailureReason ExplainFailure(const std::string& source, const std::string& targe
             return shortage;
         }
         if (FailureReason shortage =
-                FolderShortage("temp", "the temporary folder", TemporaryFolder(), working);
+                FolderShortage("temp", "the temporary folder", TemporaryFolderPath(), working);
             !shortage.code.empty()) {
             return shortage;
         }

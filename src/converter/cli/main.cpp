@@ -208,6 +208,9 @@ int main(int argc, char** argv) {
         const int result = varnel::RunCliJob(options, jobs[i].first, jobs[i].second);
         notes[i] = result == varnel::ConvertOk ? varnel::LastSourceDamage()
                                                : varnel::ShortageText(varnel::LastShortage());
+        if (result == varnel::ConvertUnreadable && notes[i].empty()) {
+            notes[i] = varnel::LastDecodeFailure();  // how a damaged source failed
+        }
         if (result == varnel::ConvertOk) leftOut[i] = varnel::LastConversionNote();
         milliseconds[i] = 1000 * SecondsSince(began);
         return result;

@@ -8,12 +8,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "converter/backing_store.h"
+
 namespace varnel {
 namespace {
 
 std::string TemporaryFolder() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string folder = (dir != nullptr && *dir != '\0') ? dir : "/tmp";
+    std::string folder = TemporaryFolderPath();
     if (folder.back() != '/') folder += '/';
     return folder;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace varnel {
 
@@ -41,6 +42,10 @@ class BackingStore {
 // unprivileged writer. No limit (the largest value) when the folder is missing or its file system
 // has no size of its own (ramfs), where blocks are anonymous memory.
 std::uint64_t TemporaryFolderRoom();
+
+// The system's temporary folder, where backing blocks live: TMPDIR, else /tmp (as named, whether
+// or not it exists).
+std::string TemporaryFolderPath();
 
 // While one lives on a thread, large blocks released on that thread stay mapped (their files are
 // already unlinked) and serve, cleared to zero, that thread's later allocations that fit, so that

@@ -32,6 +32,10 @@ ConvertResult DecodeWideFile(const std::string& path, Picture& picture,
 // end of JPEG file"). Empty when the last decode read a whole picture or failed.
 std::string LastSourceDamage();
 
+// How the last DecodeWideFile on this thread failed when a reader recognised the file but could
+// not read its pixels ("recognised as tiff, but its pixels cannot be read"); empty otherwise.
+std::string LastDecodeFailure();
+
 // Decodes the bytes of a PCX file held in memory by the PCX reader's rules, without touching the
 // file system. Returns ConvertOk with the picture in image, else ConvertUnreadable (image empty).
 ConvertResult DecodePcxMemory(const std::uint8_t* data, std::size_t size, RasterImage& image);

@@ -12,6 +12,7 @@ namespace varnel {
 namespace {
 
 thread_local std::string lastDamage;
+thread_local std::string lastFailure;  // LastDecodeFailure
 
 }  // namespace
 
@@ -21,6 +22,14 @@ std::string LastSourceDamage() {
 
 void RecordSourceDamage(const std::string& damage) {
     lastDamage = damage;
+}
+
+std::string LastDecodeFailure() {
+    return lastFailure;
+}
+
+void RecordDecodeFailure(const std::string& failure) {
+    lastFailure = failure;
 }
 
 ConvertResult DecodeImageFile(const std::string& path, RasterImage& image) {

@@ -6,5 +6,7 @@
 namespace varnel {
 
 void RecordSourceDamage(const std::string& damage);
+// What LastDecodeFailure (decode.h) reports.
+void RecordDecodeFailure(const std::string& failure);
 
 }  // namespace varnel

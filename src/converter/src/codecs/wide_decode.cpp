@@ -15,6 +15,7 @@ ConvertResult DecodeWideFile(const std::string& path, Picture& picture, const De
     picture.damage.clear();
     picture.orientation = 0;
     RecordSourceDamage({});
+    RecordDecodeFailure({});
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return ConvertNoSource;
     // A FIFO or a device is refused before any reader opens it: reading would wait for a writer.
@@ -35,6 +36,10 @@ ConvertResult DecodeWideFile(const std::string& path, Picture& picture, const De
             RecordSourceDamage(picture.damage);
             return ConvertOk;
         }
+        const std::string damage = reader->damage();
+        RecordDecodeFailure("recognised as " + std::string(ReaderAt(policy, i).name) +
+                            ", but its pixels cannot be read" +
+                            (damage.empty() ? "" : " (" + damage + ")"));
         reader->Close();
         picture.image.Release();
         return ConvertUnreadable;

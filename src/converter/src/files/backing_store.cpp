@@ -30,9 +30,9 @@ namespace {
 // practice, and when it is, making a backing file fails as a full disk does.
 constexpr long kLastNumber = 2047483647;
 
+// The temporary folder ending in "/", or empty when it is not a folder.
 std::string TemporaryFolder() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string folder = (dir != nullptr && *dir != '\0') ? dir : "/tmp";
+    std::string folder = TemporaryFolderPath();
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
     if (folder.back() != '/') folder += '/';
@@ -151,6 +151,11 @@ KeptBlock TakeKept(std::size_t size) {
 }
 
 }  // namespace
+
+std::string TemporaryFolderPath() {
+    const char* dir = std::getenv("TMPDIR");
+    return (dir != nullptr && *dir != '\0') ? dir : "/tmp";
+}
 
 std::uint64_t TemporaryFolderRoom() {
     const std::string folder = TemporaryFolder();
