@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <thread>
 
 #include "converter/batch_order.h"
@@ -92,6 +93,60 @@ TEST(CliBatchTest, RunsEveryJobAfterTheJobsItWaitsForAndReportsInOrder) {
         ASSERT_EQ(reported.size(), after.size()) << workers;
         for (std::size_t i = 0; i < reported.size(); ++i) EXPECT_EQ(reported[i], i) << workers;
     }
+}
+
+// With weights the heaviest job among the next kTakeAhead goes first, never before a job it waits
+// for; a batch taken that way still runs every job after its waits and reports in list order.
+TEST(CliBatchTest, HeavierJobsAreTakenFirstWithinTheLookAhead) {
+    const auto weights = [](std::vector<std::uint64_t> w) {
+        return [w](std::size_t i) { return w[i]; };
+    };
+    struct Case {
+        const char* what;
+        Order after;
+        std::vector<std::uint64_t> weight;
+        std::vector<std::size_t> order;
+    } cases[] = {
+        {"heaviest first", {{}, {}, {}, {}}, {1, 5, 3, 5}, {1, 3, 2, 0}},
+        {"not before its wait", {{}, {}, {1}}, {1, 2, 9}, {1, 2, 0}},
+        {"a wait not yet taken", {{}, {0}, {}}, {1, 9, 2}, {2, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BatchTakeOrder(c.after, weights(c.weight)), c.order) << c.what;
+        std::vector<std::size_t> listOrder(c.after.size());
+        std::iota(listOrder.begin(), listOrder.end(), std::size_t{0});
+        EXPECT_EQ(BatchTakeOrder(c.after, nullptr), listOrder) << c.what;
+    }
+    // Beyond the look-ahead a heavier job waits its turn: job 0 is taken before the heavy last.
+    Order many(kTakeAhead + 1);
+    std::vector<std::uint64_t> rising(many.size(), 1);
+    rising.back() = 100;
+    EXPECT_EQ(BatchTakeOrder(many, weights(rising)).front(), 0u);
+
+    Order after(40);
+    std::vector<std::uint64_t> weight(after.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (i % 3 == 0 && i >= 1) after[i].push_back(i - 1);
+        weight[i] = (i * 7919) % 13;
+    }
+    std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[after.size()]);
+    for (std::size_t i = 0; i < after.size(); ++i) done[i] = false;
+    std::atomic<int> early{0};
+    std::vector<std::size_t> reported;
+    BatchSettings settings;
+    settings.workers = 4;
+    settings.weight = weights(weight);
+    RunBatchInOrder(
+        after, settings,
+        [&](std::size_t i) {
+            for (std::size_t j : after[i]) early += done[j] ? 0 : 1;
+            done[i] = true;
+            return 0;
+        },
+        [&](std::size_t i, int) { reported.push_back(i); });
+    EXPECT_EQ(early, 0);
+    ASSERT_EQ(reported.size(), after.size());
+    for (std::size_t i = 0; i < reported.size(); ++i) EXPECT_EQ(reported[i], i);
 }
 
 // With an idle callback the calling thread only waits and calls it, also with one worker: a

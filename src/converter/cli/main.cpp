@@ -197,6 +197,17 @@ int main(int argc, char** argv) {
         return 0;
     };
     settings.succeeded = [](int result) { return result == varnel::ConvertOk; };
+    // Larger sources are taken first, so that the run does not end on one large picture alone.
+    if (settings.workers > 1) {
+        settings.weight = [&](std::size_t i) -> std::uint64_t {
+            struct stat st {};
+            if (!plan[i].overwrites.empty() || !plan[i].sameOutputAs.empty() ||
+                ::stat(jobs[i].first.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                return 0;
+            }
+            return static_cast<std::uint64_t>(st.st_size);
+        };
+    }
     std::vector<double> milliseconds(jobs.size());
     std::vector<std::string> leftOut(jobs.size());  // what a conversion left out, for -v
     auto run = [&](std::size_t i) {

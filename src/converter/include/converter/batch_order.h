@@ -67,7 +67,22 @@ struct BatchSettings {
     // notStarted gives (called on the thread that would have run it; without it, 0).
     const std::atomic<bool>* stop = nullptr;
     std::function<int(std::size_t)> notStarted;
+    // How long job i is expected to take against the others (varnel-convert: its source's size
+    // in bytes). When given, workers take the heaviest job among the next kTakeAhead not yet
+    // taken whose waits are all taken, so that a long job does not start last and run alone at
+    // the end; without it, jobs are taken in list order. Reports stay in list order.
+    std::function<std::uint64_t(std::size_t)> weight;
 };
+
+// How far ahead of the first job not yet taken workers look for the heaviest (BatchSettings::
+// weight): a report waits for at most this many jobs taken after it.
+constexpr std::size_t kTakeAhead = 64;
+
+// The order in which workers take the jobs: list order without weights; with them, at each step
+// the heaviest (the earliest of equals) among the next kTakeAhead jobs not yet taken whose jobs
+// in after are all taken already. Every job comes after the jobs it waits for.
+std::vector<std::size_t> BatchTakeOrder(const std::vector<std::vector<std::size_t>>& after,
+                                        const std::function<std::uint64_t(std::size_t)>& weight);
 
 // Calls run(i) for each i below after.size() on up to settings.workers threads (the calling thread
 // when one worker is asked for and there is no idle, or when no thread can be started), job i

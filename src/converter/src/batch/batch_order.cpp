@@ -105,6 +105,36 @@ std::vector<std::vector<std::size_t>> BatchJobOrder(
     return after;
 }
 
+std::vector<std::size_t> BatchTakeOrder(const std::vector<std::vector<std::size_t>>& after,
+                                        const std::function<std::uint64_t(std::size_t)>& weight) {
+    const std::size_t count = after.size();
+    std::vector<std::size_t> order(count);
+    if (!weight) {
+        for (std::size_t i = 0; i < count; ++i) order[i] = i;
+        return order;
+    }
+    std::vector<std::uint64_t> weights(count);
+    for (std::size_t i = 0; i < count; ++i) weights[i] = weight(i);
+    std::vector<char> taken(count, 0);
+    std::size_t first = 0;  // the first job not yet taken
+    for (std::size_t step = 0; step < count; ++step) {
+        while (taken[first]) ++first;
+        // The first job not taken can always be taken: it waits only for earlier jobs.
+        std::size_t best = first;
+        const std::size_t end = std::min(count, first + kTakeAhead);
+        for (std::size_t i = first + 1; i < end; ++i) {
+            if (taken[i] || weights[i] <= weights[best]) continue;
+            if (std::all_of(after[i].begin(), after[i].end(),
+                            [&](std::size_t j) { return taken[j] != 0; })) {
+                best = i;
+            }
+        }
+        taken[best] = 1;
+        order[step] = best;
+    }
+    return order;
+}
+
 int DefaultWorkerCount() {
     int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     cpu_set_t set;
@@ -127,9 +157,10 @@ void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after,
         return LastShortage() != Shortage::None && settings.succeeded &&
                !settings.succeeded(result);
     };
+    const std::vector<std::size_t> order = BatchTakeOrder(after, settings.weight);
     std::mutex lock;  // guards the fields below
     std::condition_variable changed;
-    std::size_t next = 0;
+    std::size_t next = 0;  // the next job in order to take
     std::vector<std::optional<int>> results(count);
     int running = 0;           // jobs started and not finished, a lone retry excepted
     std::size_t starts = 0;    // jobs started so far, lone retries excepted
@@ -149,9 +180,10 @@ void RunBatchInOrder(const std::vector<std::vector<std::size_t>>& after,
         const ScopedBackingReuse reuse;  // each worker reuses its own pixel blocks
         std::unique_lock<std::mutex> hold(lock);
         while (next < count) {
-            const std::size_t job = next++;
-            // Every job waited for has a lower index and is already taken, so the lowest
-            // unfinished job can always run. No job starts while one waits to be retried alone.
+            const std::size_t job = order[next++];
+            // Every job waited for comes earlier in order and is already taken, so the earliest
+            // unfinished job taken can always run. No job starts while one waits to be retried
+            // alone.
             const auto ready = [&] {
                 return lonesWanted == 0 && !loneRunning &&
                        std::all_of(after[job].begin(), after[job].end(),
