@@ -1,7 +1,9 @@
 // The Lanczos resampler alone on the picture of sharp's benchmark task as the JPEG reader hands
 // it over (2725 x 2225 decoded at 1/2: 1363 x 1113) fitted into 720 x 588, at each level of its
 // inner loops, for every depth it takes:
-//   varnel-bench-resample [RUNS]   (default 21)
+//   varnel-bench-resample [RUNS [LOOPS [DEPTH]]]
+// RUNS: 21 unless given; LOOPS plain, SSE2 or AVX2 and DEPTH 8, 24, 32 or 32p (premultiplied):
+// time those alone, as for a profile.
 // Prints the median milliseconds of one resample per level and depth, its speed-up over the plain
 // loops, and whether the bytes are those of the plain loops. Exits with 1 when they are not.
 #include "pixels/resample.h"
@@ -37,15 +39,18 @@ bool Same(const RasterImage& a, const RasterImage& b) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    const char* only = argc > 2 ? argv[2] : nullptr;
+    const char* onlyDepth = argc > 3 ? argv[3] : nullptr;
     struct Depth {
         const char* name;
+        const char* code;
         int bits;
         bool premultiply;
     };
-    const Depth depths[] = {{"24-bit", 24, false},
-                            {"8-bit grey", 8, false},
-                            {"32-bit", 32, false},
-                            {"32-bit premultiplied", 32, true}};
+    const Depth depths[] = {{"24-bit", "24", 24, false},
+                            {"8-bit grey", "8", 8, false},
+                            {"32-bit", "32", 32, false},
+                            {"32-bit premultiplied", "32p", 32, true}};
     struct Level {
         const char* name;
         SimdLevel level;
@@ -59,6 +64,7 @@ int main(int argc, char** argv) {
     bool allSame = true;
     std::mt19937 random(29);
     for (const Depth& d : depths) {
+        if (onlyDepth != nullptr && std::strcmp(onlyDepth, d.code) != 0) continue;
         RasterImage source;
         if (!source.Allocate(kWidth, kHeight, d.bits, 0)) return 2;
         std::uniform_int_distribution<int> sample(0, 255);
@@ -71,6 +77,15 @@ int main(int argc, char** argv) {
         RasterImage reference;
         double plain = 0.0;
         for (const Level& l : levels) {
+            if (only != nullptr && std::strcmp(only, l.name) != 0) {
+                if (l.level == SimdLevel::kScalar) {
+                    if (!varnel::ResampleImage(source, reference, kNewWidth, kNewHeight,
+                                               d.premultiply, l.level)) {
+                        return 2;
+                    }
+                }
+                continue;
+            }
             std::vector<double> times;
             RasterImage target;
             for (int r = 0; r < runs; ++r) {
@@ -93,7 +108,8 @@ int main(int argc, char** argv) {
                 same = Same(target, reference);
                 allSame = allSame && same;
             }
-            std::printf("%-22s %-6s %9.2f %8.2fx  %s\n", d.name, l.name, ms, plain / ms,
+            std::printf("%-22s %-6s %9.2f %8.2fx  %s\n", d.name, l.name, ms,
+                        plain > 0.0 ? plain / ms : 0.0,
                         l.level == SimdLevel::kScalar ? "reference"
                         : same                        ? "same"
                                                       : "DIFFERENT");

@@ -74,8 +74,9 @@ constexpr LoopShape kSse2Rgb{2, 8, {0, 1, 0, 1, 0, 1, -1, -1}, 8};
 constexpr LoopShape kSse2Rgba{2, 8, {0, 1, 0, 1, 0, 1, 0, 1}, 8};
 constexpr LoopShape kSse2Rgba16{2, 8, {0, 1, 0, 1, 0, 1, 0, 1}, 16};
 constexpr LoopShape kAvx2Grey{16, 16, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 16};
-constexpr LoopShape kAvx2Rgb{4, 16, {0, 1, 0, 1, 0, 1, -1, -1, 2, 3, 2, 3, 2, 3, -1, -1}, 16};
-constexpr LoopShape kAvx2Rgba{4, 16, {0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3}, 16};
+// Eight-bit colour pictures: a group's four weights, which the loop repeats itself.
+constexpr LoopShape kAvx2Rgb{4, 4, {0, 1, 2, 3}, 16};
+constexpr LoopShape kAvx2Rgba{4, 4, {0, 1, 2, 3}, 16};
 constexpr LoopShape kAvx2Rgba16{4, 16, {0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3}, 32};
 
 // 16-bit samples go into pmaddwd less 32768 (signed); the bias adds back 32768 x the weights.
