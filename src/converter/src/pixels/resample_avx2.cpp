@@ -1,8 +1,8 @@
 // The resampler's loops in AVX2, for processors that have it (BestSimdLevel asks): as the SSE2
-// loops, with two groups of taps side by side, one in each 128-bit half, where pshufb lays out the
-// pairs. Every function here carries the target attribute, so that this file builds and the
-// program runs on any x86-64 processor; it uses nothing from the standard library's templates,
-// whose copies could otherwise be taken from here.
+// loops with twice the lanes, four taps a group where pshufb lays out the pairs, the colour rows
+// two outputs at a time. Every function here carries the target attribute rather than the file a
+// compiler flag, so that the program runs on any x86-64 processor: what else this file uses (the
+// standard library's inline functions among them) is built for any of them.
 #include "pixels/resample_kernels.h"
 
 #if defined(__x86_64__)
