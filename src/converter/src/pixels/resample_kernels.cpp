@@ -44,17 +44,24 @@ void FilterRowPlain(const T* in, T* out, int channels, int from, int to, const T
     }
 }
 
+// Row by row into a block of sums, which the compiler can vectorise where it knows how.
 template <typename T>
 void FilterColumnsPlain(const T* const* rows, const std::int32_t* weights, int pairs, std::size_t n,
                         T* out) {
-    for (std::size_t i = 0; i < n; ++i) {
-        std::int32_t sum = kHalf;
+    constexpr std::size_t kBlock = 1024;
+    std::int32_t sum[kBlock];
+    for (std::size_t from = 0; from < n; from += kBlock) {
+        const std::size_t count = std::min(kBlock, n - from);
+        std::fill(sum, sum + count, kHalf);
         for (int j = 0; j < pairs; ++j) {
             const auto pair = static_cast<std::uint32_t>(weights[j]);
-            sum += static_cast<std::int16_t>(pair & 0xffff) * rows[2 * j][i];
-            sum += static_cast<std::int16_t>(pair >> 16) * rows[2 * j + 1][i];
+            const std::int32_t low = static_cast<std::int16_t>(pair & 0xffff);
+            const std::int32_t high = static_cast<std::int16_t>(pair >> 16);
+            const T* a = rows[2 * j] + from;
+            const T* b = rows[2 * j + 1] + from;
+            for (std::size_t i = 0; i < count; ++i) sum[i] += low * a[i] + high * b[i];
         }
-        out[i] = Clamp<T>(sum);
+        for (std::size_t i = 0; i < count; ++i) out[from + i] = Clamp<T>(sum[i]);
     }
 }
 
