@@ -150,7 +150,7 @@ bool JpegDecoder::Create() {
 
 bool JpegDecoder::ReadHeader(std::FILE* file) {
     if (!Create()) return false;
-    sourceBuffer_ = std::make_unique<JOCTET[]>(kSourceBufferBytes);
+    sourceBuffer_ = std::make_unique_for_overwrite<JOCTET[]>(kSourceBufferBytes);
     source_.file = file;
     source_.buffer = sourceBuffer_.get();
     source_.manager.init_source = InitSource<FileSource>;
