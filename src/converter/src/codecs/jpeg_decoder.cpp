@@ -27,6 +27,51 @@ bool DcArrived(const jpeg_decompress_struct& cinfo) {
     return true;
 }
 
+// The file source's steps, as libjpeg's stdio source takes them: a file that ends early ends
+// in an inserted end-of-image marker after a warning, an empty one is an error.
+constexpr std::size_t kSourceBufferBytes = 64 * 1024;
+
+template <typename Source>
+Source& SourceOf(j_decompress_ptr cinfo) {
+    return *reinterpret_cast<Source*>(cinfo->src);
+}
+
+template <typename Source>
+void InitSource(j_decompress_ptr cinfo) {
+    SourceOf<Source>(cinfo).startOfFile = true;
+}
+
+template <typename Source>
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+    Source& source = SourceOf<Source>(cinfo);
+    std::size_t bytes = std::fread(source.buffer, 1, kSourceBufferBytes, source.file);
+    if (bytes == 0) {
+        if (source.startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        source.buffer[0] = static_cast<JOCTET>(0xFF);
+        source.buffer[1] = static_cast<JOCTET>(JPEG_EOI);
+        bytes = 2;
+    }
+    source.manager.next_input_byte = source.buffer;
+    source.manager.bytes_in_buffer = bytes;
+    source.startOfFile = false;
+    return TRUE;
+}
+
+template <typename Source>
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+    jpeg_source_mgr& manager = *cinfo->src;
+    if (count <= 0) return;
+    while (count > static_cast<long>(manager.bytes_in_buffer)) {
+        count -= static_cast<long>(manager.bytes_in_buffer);
+        manager.fill_input_buffer(cinfo);
+    }
+    manager.next_input_byte += count;
+    manager.bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
 // Each function below protects the libjpeg calls it makes: libjpeg's error exit jumps back into
 // it. Only trivially destructible locals may live in these frames.
 
@@ -47,9 +92,8 @@ bool SaveMarkersIn(jpeg_decompress_struct* cinfo, JpegErrorManager* error) {
     return true;
 }
 
-bool HeaderFromFile(jpeg_decompress_struct* cinfo, JpegErrorManager* error, std::FILE* file) {
+bool HeaderFromFile(jpeg_decompress_struct* cinfo, JpegErrorManager* error) {
     if (setjmp(error->jump)) return false;
-    jpeg_stdio_src(cinfo, file);
     return jpeg_read_header(cinfo, TRUE) == JPEG_HEADER_OK;
 }
 
@@ -105,7 +149,19 @@ bool JpegDecoder::Create() {
 }
 
 bool JpegDecoder::ReadHeader(std::FILE* file) {
-    return Create() && HeaderFromFile(&cinfo_, &error_, file) && WithinPixelLimit();
+    if (!Create()) return false;
+    sourceBuffer_ = std::make_unique_for_overwrite<JOCTET[]>(kSourceBufferBytes);
+    source_.file = file;
+    source_.buffer = sourceBuffer_.get();
+    source_.manager.init_source = InitSource<FileSource>;
+    source_.manager.fill_input_buffer = FillInputBuffer<FileSource>;
+    source_.manager.skip_input_data = SkipInputData<FileSource>;
+    source_.manager.resync_to_restart = jpeg_resync_to_restart;
+    source_.manager.term_source = TermSource;
+    source_.manager.bytes_in_buffer = 0;
+    source_.manager.next_input_byte = nullptr;
+    cinfo_.src = &source_.manager;
+    return HeaderFromFile(&cinfo_, &error_) && WithinPixelLimit();
 }
 
 bool JpegDecoder::ReadHeader(const std::uint8_t* data, std::size_t size) {

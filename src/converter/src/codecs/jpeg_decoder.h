@@ -12,6 +12,7 @@
 // clang-format on
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "codecs/jpeg_error.h"
@@ -66,7 +67,18 @@ class JpegDecoder {
     bool Create();
     bool WithinPixelLimit();
 
+    // libjpeg's stdio source with a larger buffer: its Huffman decoder takes the fast path only
+    // while the buffer holds a few kilobytes more, which the library's own 4 KB rarely does.
+    struct FileSource {
+        jpeg_source_mgr manager;
+        std::FILE* file;
+        JOCTET* buffer;
+        bool startOfFile;
+    };
+
     jpeg_decompress_struct cinfo_{};
+    FileSource source_{};
+    std::unique_ptr<JOCTET[]> sourceBuffer_;
     JpegErrorManager error_;
     jpeg_progress_mgr progress_{};
     bool created_ = false;

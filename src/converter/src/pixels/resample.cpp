@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "pixels/resample_kernels.h"
+
 namespace varnel {
 namespace {
 
-constexpr int kWeightBits = 14;
-constexpr std::int32_t kHalf = 1 << (kWeightBits - 1);
 constexpr double kSupport = 3.0;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -89,14 +89,6 @@ class AxisFilter {
     std::vector<double> w_;
 };
 
-// The windows of outputs [from, to) of one axis as a table: output from + i reads inputs
-// first[i] + k, k < count, with weights[i * count + k]. Empty (count 0) when the size is kept.
-struct Taps {
-    int count = 0;
-    std::vector<int> first;
-    std::vector<std::int16_t> weights;
-};
-
 Taps MakeTaps(AxisFilter& filter, int from, int to) {
     Taps taps;
     taps.count = filter.count();
@@ -109,52 +101,12 @@ Taps MakeTaps(AxisFilter& filter, int from, int to) {
     return taps;
 }
 
-// The horizontal tables of one stripe of output columns hold at most this many weights, and a
-// stripe of a picture whose width is kept at most kStripeColumns columns: the scratch memory
-// (tables, filtered rows, sums) follows the stripe, not the picture's width.
-constexpr int kMaxStripeWeights = 1 << 20;
+// The horizontal tables of one stripe of output columns hold at most this many weights (and
+// their copies laid out for the vector loops up to four times as many), and a stripe of a picture
+// whose width is kept at most kStripeColumns columns: the scratch memory (tables, filtered rows,
+// sums) follows the stripe, not the picture's width.
+constexpr int kMaxStripeWeights = 1 << 18;
 constexpr int kStripeColumns = 1 << 16;
-
-// Samples are 8-bit values, or for premultiplied pictures 16-bit products of two 8-bit values
-// (alpha x 255, colour x alpha), at most kMax16. Lanczos-3's normalised weights never add up to
-// more than 1.3 in magnitude, so a sum of 16-bit samples times 14-bit weights fits in 32 bits.
-constexpr std::int32_t kMax16 = 255 * 255;
-
-template <typename T>
-T Clamp(std::int32_t sum) {
-    constexpr std::int32_t kMax = sizeof(T) == 1 ? 255 : kMax16;
-    return static_cast<T>(std::clamp(sum >> kWeightBits, 0, kMax));
-}
-
-template <int C, typename T>
-void FilterRow(const T* in, T* out, int outWidth, const Taps& taps) {
-    const int count = taps.count;
-    const std::int16_t* w = taps.weights.data();
-    for (int x = 0; x < outWidth; ++x, w += count) {
-        const T* s = in + static_cast<std::size_t>(taps.first[x]) * C;
-        std::int32_t sum[C];
-        for (int c = 0; c < C; ++c) sum[c] = kHalf;
-        for (int k = 0; k < count; ++k) {
-            for (int c = 0; c < C; ++c) sum[c] += w[k] * s[k * C + c];
-        }
-        for (int c = 0; c < C; ++c) out[x * C + c] = Clamp<T>(sum[c]);
-    }
-}
-
-template <typename T>
-using RowFilter = void (*)(const T*, T*, int, const Taps&);
-
-template <typename T>
-RowFilter<T> RowFilterFor(int bytesPerPixel) {
-    switch (bytesPerPixel) {
-        case 1:
-            return &FilterRow<1, T>;
-        case 3:
-            return &FilterRow<3, T>;
-        default:
-            return &FilterRow<4, T>;
-    }
-}
 
 // Alpha-red-green-blue pixels into 16-bit samples: alpha x 255 and each colour x alpha, exactly.
 void Premultiply(const std::uint8_t* in, std::uint16_t* out, int width) {
@@ -186,13 +138,12 @@ void Unpremultiply(const std::uint16_t* in, std::uint8_t* out, int width) {
 template <typename T>
 class FilteredRows {
   public:
-    FilteredRows(const RasterImage& source, int in0, int in1, Taps taps, int outWidth, int rows)
+    FilteredRows(const RasterImage& source, int in0, int in1, Taps taps, int outWidth, int rows,
+                 SimdLevel level)
         : source_(source),
           in0_(in0),
           inWidth_(in1 - in0),
-          taps_(std::move(taps)),
-          filter_(RowFilterFor<T>(source.bytesPerPixel())),
-          outWidth_(outWidth),
+          filter_(std::move(taps), source.bytesPerPixel(), in1 - in0, outWidth, level),
           rowSamples_(static_cast<std::size_t>(outWidth) * source.bytesPerPixel()),
           rows_(rows),
           ring_(rowSamples_ * rows),
@@ -215,19 +166,17 @@ class FilteredRows {
             in = row;
         }
         T* out = &ring_[static_cast<std::size_t>(y % rows_) * rowSamples_];
-        if (taps_.count == 0) {
+        if (filter_.empty()) {
             std::copy(in, in + rowSamples_, out);
         } else {
-            filter_(in, out, outWidth_, taps_);
+            filter_.Filter(in, out);
         }
     }
 
     const RasterImage& source_;
     int in0_;
     int inWidth_;
-    Taps taps_;
-    RowFilter<T> filter_;
-    int outWidth_;
+    RowResampler<T> filter_;
     std::size_t rowSamples_;
     int rows_;
     std::vector<T> ring_;
@@ -235,27 +184,50 @@ class FilteredRows {
     int next_ = 0;
 };
 
-// One output row of a stripe: the filtered rows [first, first + count) weighed by weights.
+// One output row of a stripe: the filtered rows [first, first + count) weighed by weights, those
+// of weight 0 left out and the rest in pairs (an odd one out paired with weight 0).
 template <typename T>
-void FilterColumns(FilteredRows<T>& rows, const std::vector<std::int16_t>& weights, int first,
-                   std::vector<std::int32_t>& sum, T* out) {
-    std::fill(sum.begin(), sum.end(), kHalf);
-    const std::size_t n = sum.size();
-    for (std::size_t k = 0; k < weights.size(); ++k) {
-        const std::int32_t weight = weights[k];
-        const T* in = rows.Row(first + static_cast<int>(k));
-        if (weight == 0) continue;
-        std::int32_t* s = sum.data();
-        for (std::size_t i = 0; i < n; ++i) s[i] += weight * in[i];
+class ColumnFilter {
+  public:
+    ColumnFilter(int count, SimdLevel level)
+        : loop_(ColumnLoopFor<T>(level)),
+          rows_(static_cast<std::size_t>(count + 1)),
+          pairs_(static_cast<std::size_t>(count + 1) / 2) {}
+
+    void Filter(FilteredRows<T>& rows, const std::vector<std::int16_t>& weights, int first,
+                std::size_t n, T* out) {
+        int used = 0;
+        std::int16_t pending = 0;
+        for (std::size_t k = 0; k < weights.size(); ++k) {
+            const T* in = rows.Row(first + static_cast<int>(k));
+            if (weights[k] == 0) continue;
+            rows_[used] = in;
+            if (used % 2 == 0) {
+                pending = weights[k];
+            } else {
+                pairs_[used / 2] = WeightPair(pending, weights[k]);
+            }
+            ++used;
+        }
+        if (used % 2 == 1) {
+            rows_[used] = rows_[used - 1];
+            pairs_[used / 2] = WeightPair(pending, 0);
+            ++used;
+        }
+        loop_(rows_.data(), pairs_.data(), used / 2, n, out);
     }
-    for (std::size_t i = 0; i < n; ++i) out[i] = Clamp<T>(sum[i]);
-}
+
+  private:
+    ColumnLoop<T> loop_;
+    std::vector<const T*> rows_;
+    std::vector<std::int32_t> pairs_;
+};
 
 // Output columns [x0, x1) of every row: the source columns their windows read, filtered
 // horizontally into a ring, then vertically one output row at a time from the top.
 template <typename T>
 void ResampleStripe(const RasterImage& source, RasterImage& target, AxisFilter* across,
-                    AxisFilter& down, int x0, int x1, bool premultiply) {
+                    AxisFilter& down, int x0, int x1, bool premultiply, SimdLevel level) {
     const int bytes = source.bytesPerPixel();
     const int width = x1 - x0;
     int in0 = x0;
@@ -267,18 +239,19 @@ void ResampleStripe(const RasterImage& source, RasterImage& target, AxisFilter* 
         in1 = taps.first.back() + taps.count;
         for (int& first : taps.first) first -= in0;
     }
-    FilteredRows<T> rows(source, in0, in1, std::move(taps), width, down.count());
+    FilteredRows<T> rows(source, in0, in1, std::move(taps), width, down.count(), level);
+    ColumnFilter<T> columns(down.count(), level);
     std::vector<std::int16_t> weights(static_cast<std::size_t>(down.count()));
-    std::vector<std::int32_t> sum(static_cast<std::size_t>(width) * bytes);
-    std::vector<T> row(premultiply ? sum.size() : 0);
+    const std::size_t samples = static_cast<std::size_t>(width) * bytes;
+    std::vector<T> row(premultiply ? samples : 0);
     for (int y = 0; y < target.height(); ++y) {
         const int first = down.Window(y, weights.data());
         std::uint8_t* out = target.Row(y) + static_cast<std::size_t>(x0) * bytes;
         if constexpr (sizeof(T) == 2) {
-            FilterColumns(rows, weights, first, sum, row.data());
+            columns.Filter(rows, weights, first, samples, row.data());
             Unpremultiply(row.data(), out, width);
         } else {
-            FilterColumns(rows, weights, first, sum, out);
+            columns.Filter(rows, weights, first, samples, out);
         }
     }
 }
@@ -287,6 +260,11 @@ void ResampleStripe(const RasterImage& source, RasterImage& target, AxisFilter* 
 
 bool ResampleImage(const RasterImage& source, RasterImage& target, int width, int height,
                    bool premultiply) {
+    return ResampleImage(source, target, width, height, premultiply, BestSimdLevel());
+}
+
+bool ResampleImage(const RasterImage& source, RasterImage& target, int width, int height,
+                   bool premultiply, SimdLevel level) {
     const int depth = source.bitsPerPixel();
     if (source.empty() || source.paletteCount() > 0 || (depth != 8 && depth != 24 && depth != 32) ||
         !target.Allocate(width, height, depth, 0)) {
@@ -301,9 +279,9 @@ bool ResampleImage(const RasterImage& source, RasterImage& target, int width, in
         const int x1 = x0 + std::min(stripe, width - x0);
         AxisFilter* horizontal = across ? &*across : nullptr;
         if (premultiply) {
-            ResampleStripe<std::uint16_t>(source, target, horizontal, down, x0, x1, true);
+            ResampleStripe<std::uint16_t>(source, target, horizontal, down, x0, x1, true, level);
         } else {
-            ResampleStripe<std::uint8_t>(source, target, horizontal, down, x0, x1, false);
+            ResampleStripe<std::uint8_t>(source, target, horizontal, down, x0, x1, false, level);
         }
     }
     return true;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "converter/raster_image.h"
+#include "pixels/resample_kernels.h"
 
 namespace varnel {
 
@@ -14,5 +15,10 @@ namespace varnel {
 // back exact. False for any other source, a refused size or when memory cannot be had.
 bool ResampleImage(const RasterImage& source, RasterImage& target, int width, int height,
                    bool premultiply);
+
+// The same with the inner loops of the level given (at most BestSimdLevel()); every level gives
+// the same bytes.
+bool ResampleImage(const RasterImage& source, RasterImage& target, int width, int height,
+                   bool premultiply, SimdLevel level);
 
 }  // namespace varnel
