@@ -20,6 +20,15 @@ namespace {
 // The longest side libheif is asked to take, as the reader asks.
 constexpr int kMaxHeifSide = 32768;
 
+// What the reader holds at its peak, per pixel: the decoder's pictures, libheif's conversion to
+// red, green and blue at the decoded depth (16-bit words above 8 bits) and the reader's 8-bit copy.
+// Measured on photographs of 50 megapixels: HEVC 4:2:0 and 4:4:4 peaked at 11.2 and 12.2 bytes a
+// pixel at 8 bits, 18.9 and 20.9 at 10 bits. An alpha plane adds its decode and its samples.
+int DecodeBytesPerPixel(int bits, bool alpha) {
+    const bool deep = bits > 8;
+    return (deep ? 21 : 12) + (alpha ? (deep ? 6 : 3) : 0);
+}
+
 std::optional<PictureHeader> PrimaryHeader(const std::vector<std::uint8_t>& bytes) {
     EnsureHeifInit();
     const HeifPtr<heif_context> context(heif_context_alloc());
@@ -41,6 +50,7 @@ std::optional<PictureHeader> PrimaryHeader(const std::vector<std::uint8_t>& byte
     header.alpha = heif_image_handle_has_alpha_channel(primary) != 0;
     const int bits = heif_image_handle_get_luma_bits_per_pixel(primary);
     header.bitsPerSample = bits > 0 ? bits : 8;
+    header.decodeBytesPerPixel = DecodeBytesPerPixel(header.bitsPerSample, header.alpha);
     return header;
 }
 
