@@ -74,15 +74,4 @@ bool HeifPlaneIsGrey(const HeifColour& colour, int width, int height) {
     return true;
 }
 
-bool HeifPlaneHasMiddleValues(const HeifPlane& plane, int width, int height) {
-    const unsigned largest = (1U << plane.bits) - 1;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const unsigned v = plane.At(x, y);
-            if (v != 0 && v != largest) return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace varnel

@@ -48,7 +48,5 @@ void CopyHeifPlanes(const HeifColour& colour, const HeifPlane* alpha, RasterImag
 
 // Whether every pixel's red, green and blue are equal.
 bool HeifPlaneIsGrey(const HeifColour& colour, int width, int height);
-// Whether some sample of the plane is neither 0 nor the largest value, so that its range matters.
-bool HeifPlaneHasMiddleValues(const HeifPlane& plane, int width, int height);
 
 }  // namespace varnel

@@ -119,9 +119,13 @@ bool HeifReader::DecodeBytes() {
         PixelBytes(items->largest.width, items->largest.height, 32) == 0) {
         return false;
     }
-    heif_context_set_maximum_image_size_limit(
-        context.get(), static_cast<int>(std::min<long long>(side, kMaxHeifSide)));
     const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
+    // libheif holds the pixels it decodes for a grid's tiles, those of its alpha plane's grid
+    // among them, to the square of the limit: with alpha, twice the picture (a 50-megapixel HEIC
+    // of 8660 x 5773 with alpha, tiled as heif-enc tiles it, was refused).
+    const long long limit = alpha ? side * 3 / 2 : side;
+    heif_context_set_maximum_image_size_limit(
+        context.get(), static_cast<int>(std::min<long long>(limit, kMaxHeifSide)));
     const HeifPtr<heif_image_handle> alphaItem = FindHeifAlphaItem(primary);
     const bool deep = heif_image_handle_get_luma_bits_per_pixel(primary) > 8;
     // Deeper samples come in planes of 16-bit words: libheif interleaves them only by way of
@@ -136,6 +140,15 @@ bool HeifReader::DecodeBytes() {
     // picture: their large blocks go back to the kernel as they are freed.
     std::optional<MapLargeBlocks> mapped;
     if (av1) mapped.emplace();
+    // libheif copies limited-range samples of monochrome pictures and alpha planes unchanged: the
+    // alpha item decoded on its own tells its range where its properties do not, before the
+    // picture is decoded so that the two decodes are not held at once (a 50-megapixel HEIC with
+    // alpha peaked at 726 MB that way, 641 this way).
+    bool alphaLimited = false;
+    if (alpha && alphaItem != nullptr && !HeifSaysFullRange(alphaItem.get())) {
+        const HeifPtr<heif_image> alone = DecodeHeifAlphaItem(alphaItem.get());
+        alphaLimited = alone != nullptr && HeifLimitedRange(alone.get());
+    }
     heif_image* decoded = nullptr;
     if (!Ok(heif_decode_image(primary, &decoded, heif_colorspace_RGB, chroma, nullptr))) {
         return false;
@@ -170,13 +183,7 @@ bool HeifReader::DecodeBytes() {
         attachedAlpha = *plane;
         attachedAlpha.channel = 3;
     }
-    // libheif copies limited-range samples of monochrome pictures and alpha planes unchanged:
-    // where the range matters, the item decoded on its own tells it.
-    if (alpha && alphaItem != nullptr && !HeifSaysFullRange(alphaItem.get()) &&
-        HeifPlaneHasMiddleValues(attachedAlpha, width, height)) {
-        const HeifPtr<heif_image> alone = DecodeHeifAlphaItem(alphaItem.get());
-        attachedAlpha.limited = alone != nullptr && HeifLimitedRange(alone.get());
-    }
+    attachedAlpha.limited = alphaLimited;
     colour.limited = HeifPlaneIsGrey(colour, width, height) && HeifLimitedMonochrome(primary);
     // An alpha item that libheif leaves out, having no size of its own, is kept when it covers the
     // picture as stored, which is then shown unturned and uncropped.
