@@ -129,7 +129,8 @@ bool HeifReader::DecodeBytes() {
     const HeifPtr<heif_image_handle> alphaItem = FindHeifAlphaItem(primary);
     const bool deep = heif_image_handle_get_luma_bits_per_pixel(primary) > 8;
     // Deeper samples come in planes of 16-bit words: libheif interleaves them only by way of
-    // such planes, holding both at its peak (948 against 881 MB for a 50-megapixel 10-bit picture).
+    // such planes, holding both at its peak (926 against 860 MiB for a 50-megapixel 10-bit
+    // picture).
     const heif_chroma chroma = deep    ? heif_chroma_444
                                : alpha ? heif_chroma_interleaved_RGBA
                                        : heif_chroma_interleaved_RGB;
@@ -143,7 +144,7 @@ bool HeifReader::DecodeBytes() {
     // libheif copies limited-range samples of monochrome pictures and alpha planes unchanged: the
     // alpha item decoded on its own tells its range where its properties do not, before the
     // picture is decoded so that the two decodes are not held at once (a 50-megapixel HEIC with
-    // alpha peaked at 726 MB that way, 641 this way).
+    // alpha peaked at 709 MiB that way, 626 this way).
     bool alphaLimited = false;
     if (alpha && alphaItem != nullptr && !HeifSaysFullRange(alphaItem.get())) {
         const HeifPtr<heif_image> alone = DecodeHeifAlphaItem(alphaItem.get());
