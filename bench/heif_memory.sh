@@ -84,4 +84,4 @@ for name in 8-420 8-444 10-420 10-444 8-420-alpha 10-420-alpha; do
   echo "| $name | $theirs ($theirsGroup) | $jpeg ($jpegGroup) | $png ($pngGroup) | $ratio |"
 done
 echo
-echo "MiB; in brackets the memory control group's peak (page cache of the files written included)."
+echo "MiB; in brackets the peak of a memory control group holding the command alone."
