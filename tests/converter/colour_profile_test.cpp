@@ -484,5 +484,106 @@ TEST_P(ColourCodesTest, ToSrgbHonoursThemAndAvifOutputsKeepThem) {
 INSTANTIATE_TEST_SUITE_P(Cases, ColourCodesTest, ::testing::ValuesIn(kCodes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The PCS colour (D50 XYZ) of pure red, green and blue under an RGB profile.
+std::vector<cmsCIEXYZ> Colorants(cmsHPROFILE profile) {
+    cmsHPROFILE xyz = cmsCreateXYZProfile();
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(profile, TYPE_RGB_8, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    std::vector<cmsCIEXYZ> out(3);
+    if (transform != nullptr) {
+        const std::uint8_t rgb[9] = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+        cmsDoTransform(transform, rgb, out.data(), 3);
+        cmsDeleteTransform(transform);
+    }
+    cmsCloseProfile(xyz);
+    return out;
+}
+
+struct DescribedCase {
+    const char* name;
+    std::uint16_t primaries, transfer;
+    bool profile;  // the JPEG, PNG and WebP outputs carry a profile made of the codes
+};
+
+void PrintTo(const DescribedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const DescribedCase kDescribed[] = {
+    {"DisplayP3", 12, 13, true},
+    {"Bt2020Gamma22", 9, 4, true},
+    {"Bt709", 1, 1, false},      // sRGB already
+    {"Bt2020Pq", 9, 16, false},  // no such profile can say it
+};
+
+class ColourByCodesOutput : public ::testing::TestWithParam<DescribedCase> {};
+
+// An AVIF picture whose colour only its nclx codes tell (libheif's HEVC encoder writes no nclx
+// box): outputs that cannot hold the codes get a profile with the codes' primaries and curve.
+TEST_P(ColourByCodesOutput, CarriesAProfileOfTheCodes) {
+    const DescribedCase& c = GetParam();
+    HeifSpec spec;
+    spec.av1 = true;
+    spec.samples = PatternSamples(spec.width, spec.height, 8, false);
+    spec.metadata.cicp = {c.primaries, c.transfer, 6, true};
+    TempDir dir;
+    const Bytes avif = EncodeHeif(spec);
+    ASSERT_FALSE(avif.empty());
+    WriteBytes(dir / "coded.avif", avif);
+
+    cmsToneCurve* curve = c.transfer == 4 ? cmsBuildGamma(nullptr, 2.2) : nullptr;
+    if (curve == nullptr) {
+        const cmsFloat64Number srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+        curve = cmsBuildParametricToneCurve(nullptr, 4, srgb);
+    }
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    const cmsCIExyY d65 = {0.3127, 0.3290, 1};
+    const cmsCIExyYTRIPLE p3 = {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
+    const cmsCIExyYTRIPLE bt2020 = {{0.708, 0.292, 1}, {0.170, 0.797, 1}, {0.131, 0.046, 1}};
+    cmsHPROFILE expected = cmsCreateRGBProfile(&d65, c.primaries == 12 ? &p3 : &bt2020, curves);
+    cmsFreeToneCurve(curve);
+    const std::vector<cmsCIEXYZ> colorants = Colorants(expected);
+    cmsCloseProfile(expected);
+
+    for (const OutputFormat format : {OutputFormat::Jpeg, OutputFormat::Png, OutputFormat::WebP}) {
+        for (const bool keep : {true, false}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(format)) + (keep ? " kept" : " stripped"));
+            ConversionSettings settings;
+            settings.format = format;
+            settings.keepMetadata = keep;
+            const std::string target = dir / "out";
+            ASSERT_EQ(ConvertPicture(dir / "coded.avif", target, settings), ConvertOk);
+            Picture out;
+            ASSERT_EQ(DecodeWideFile(target, out), ConvertOk);
+            if (!c.profile || !keep) {
+                EXPECT_TRUE(out.metadata.icc.empty());
+                continue;
+            }
+            cmsHPROFILE profile = cmsOpenProfileFromMem(
+                out.metadata.icc.data(), static_cast<cmsUInt32Number>(out.metadata.icc.size()));
+            ASSERT_NE(profile, nullptr);
+            const std::vector<cmsCIEXYZ> ours = Colorants(profile);
+            cmsCloseProfile(profile);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(ours[i].X, colorants[i].X, 0.002) << "colorant " << i;
+                EXPECT_NEAR(ours[i].Y, colorants[i].Y, 0.002) << "colorant " << i;
+                EXPECT_NEAR(ours[i].Z, colorants[i].Z, 0.002) << "colorant " << i;
+            }
+        }
+    }
+    // Brought to sRGB, the pixels need no profile.
+    ConversionSettings srgb;
+    srgb.format = OutputFormat::Jpeg;
+    srgb.keepMetadata = true;
+    srgb.toSrgb = true;
+    ASSERT_EQ(ConvertPicture(dir / "coded.avif", dir / "srgb.jpg", srgb), ConvertOk);
+    Picture out;
+    ASSERT_EQ(DecodeWideFile(dir / "srgb.jpg", out), ConvertOk);
+    EXPECT_TRUE(out.metadata.icc.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ColourByCodesOutput, ::testing::ValuesIn(kDescribed),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace varnel::test

@@ -9,6 +9,7 @@
 #include "converter/convert_picture.h"
 #include "converter/converter.h"
 #include "fixtures.h"
+#include "webp_heif_fixtures.h"
 
 namespace varnel {
 namespace {
@@ -150,6 +151,45 @@ TEST(PictureSizeTest, ConversionWorkingBytesCountTheWritersBuffers) {
         EXPECT_EQ(ConversionWorkingBytes(dir / "p.png", settings), c.bytes) << c.name;
     }
     EXPECT_EQ(ConversionWorkingBytes(dir / "missing.png", ConversionSettings{}), 0u);
+}
+
+// A HEIF conversion's estimate covers libheif's own peak, which comes before the picture is handed
+// on and is several times the picture: the peaks measured on photographs (HEVC grids of 50
+// megapixels, 4:2:0; AV1 of 12.5 megapixels, the deep one at 10 bits, which the AV1 encoder
+// refuses here, so 12), in bytes a pixel, are to be within 1.2 times the estimate, and the
+// estimate not far above them.
+TEST(PictureSizeTest, ConversionWorkingBytesCoverTheHeifDecode) {
+    struct Case {
+        bool av1;
+        int bits;
+        bool alpha;
+        double measured;
+    };
+    const Case cases[] = {{false, 8, false, 11.5}, {false, 10, false, 19.4},
+                          {false, 8, true, 13.1},  {false, 10, true, 24.8},
+                          {true, 8, false, 8.2},   {true, 12, false, 26.7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.av1 ? "AVIF " : "HEIC ") + std::to_string(c.bits) +
+                     (c.alpha ? " bits with alpha" : " bits"));
+        test::HeifSpec spec;
+        spec.av1 = c.av1;
+        spec.bits = c.bits;
+        spec.alpha = c.alpha;
+        spec.samples = test::PatternSamples(spec.width, spec.height, c.bits, c.alpha);
+        test::TempDir dir;
+        test::WriteBytes(dir / "p.heic", test::EncodeHeif(spec));
+        const std::optional<PictureSize> size = ReadPictureSize(dir / "p.heic");
+        ASSERT_TRUE(size.has_value());
+        const double pixels = static_cast<double>(size->width) * size->height;
+        for (const OutputFormat format : {OutputFormat::Jpeg, OutputFormat::Png}) {
+            ConversionSettings settings;
+            settings.format = format;
+            const double estimate =
+                static_cast<double>(ConversionWorkingBytes(dir / "p.heic", settings));
+            EXPECT_GE(1.2 * estimate, c.measured * pixels);
+            EXPECT_LE(estimate, 1.5 * c.measured * pixels);
+        }
+    }
 }
 
 }  // namespace

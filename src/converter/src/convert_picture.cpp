@@ -12,6 +12,7 @@
 #include "codecs/writers/webp_writer.h"
 #include "converter/decode.h"
 #include "pixels/alpha.h"
+#include "pixels/colour_codes.h"
 #include "pixels/orientation.h"
 #include "pixels/to_srgb.h"
 #include "tags/exif_orientation.h"
@@ -58,6 +59,32 @@ void PassTags(Writer& writer, const Picture& picture) {
 bool GreyWithProfile(const Picture& picture) {
     return picture.image.bitsPerPixel() == 8 && picture.image.paletteCount() == 0 &&
            IccColourSpace(picture.metadata.icc) == kIccGrey;
+}
+
+// Whether the picture's colour is told by its codes alone (no profile), and they are not sRGB's:
+// a colour picture from a HEIF or AVIF file with an nclx box of other primaries or another curve.
+bool ColourByCodesOnly(const Picture& picture) {
+    const bool grey = picture.image.bitsPerPixel() == 8 && picture.image.paletteCount() == 0;
+    const ColourCodes& codes = picture.metadata.cicp;
+    return !grey && picture.metadata.icc.empty() && codes.specified() && !CodesAreSrgb(codes);
+}
+
+// Outputs that hold a profile but not the codes (JPEG, PNG, WebP) get a profile made of the codes,
+// unless the tags and profile are stripped; AVIF keeps the codes themselves. PQ and HLG, which no
+// such profile can say, are noted. (PNG's cICP chunk would say the codes, but pngcheck does not
+// know it yet.)
+void DescribeColourByCodes(Picture& picture, const ConversionSettings& s) {
+    if (!s.keepMetadata || (s.format != OutputFormat::Jpeg && s.format != OutputFormat::Png &&
+                            s.format != OutputFormat::WebP)) {
+        return;
+    }
+    const ColourCodes& codes = picture.metadata.cicp;
+    picture.metadata.icc = IccProfileOfCodes(codes);
+    if (picture.metadata.icc.empty() && CodesAreHdr(codes)) {
+        if (!conversionNote.empty()) conversionNote += "; ";
+        conversionNote += std::string("its ") + (codes.transfer == 16 ? "PQ" : "HLG") +
+                          " colour left undescribed (no ICC profile can say it)";
+    }
 }
 
 ConvertResult Write(const std::string& target, Picture& picture, const ConversionSettings& s) {
@@ -170,11 +197,14 @@ ConvertResult Convert(const std::string& source, const std::string& target,
     if (!HoldsTransparency(settings) && !FlattenOnto(picture, settings.background)) {
         return ConvertOutOfMemory;
     }
+    // Told before the tags go: a profile the source gave describes the colour, stripped or not.
+    const bool colourByCodes = ColourByCodesOnly(picture);
     if (!settings.keepMetadata) {
         const ColourCodes cicp = picture.metadata.cicp;  // what the pixels mean, not a tag
         picture.metadata = {};
         picture.metadata.cicp = cicp;
     }
+    if (colourByCodes) DescribeColourByCodes(picture, settings);
     NormaliseXmpEncoding(picture.metadata.xmp);
     if (settings.keepMetadata && settings.stripPrivate) StripPrivateTags(picture.metadata);
     // The kept EXIF block says how the pixels stand, as every output with tags passes it on (and

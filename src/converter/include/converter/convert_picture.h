@@ -42,8 +42,9 @@ struct ConversionSettings {
 // scheduler's memory budget: the decoded picture (4 bytes a pixel) and beside it the larger of a
 // copy of its size (the picture turned, converted or resized) and what the writer holds for the
 // output (the picture at its new size): 4 bytes a pixel of the output for JPEG, PNG, BMP and TIFF,
-// 14 for WebP (28 lossless), 24 for AVIF. 0 when the header gives no size or claims more than
-// kMaxPixels.
+// 14 for WebP (28 lossless), 24 for AVIF; or the reader's own peak while it decodes, where that
+// is larger (PictureHeader::decodeBytesPerPixel: HEIF and AVIF). 0 when the header gives no size
+// or claims more than kMaxPixels.
 std::uint64_t ConversionWorkingBytes(const std::string& source, const ConversionSettings& settings);
 
 // The result codes of converter.h; -7 for settings out of range; ConvertOutOfMemory when memory

@@ -20,6 +20,10 @@ struct PictureHeader {
     int bitsPerSample = 8;  // of the stored samples (a palette index counts as its sample)
     bool alpha = false;     // the header announces transparency (an alpha channel or colour)
     int orientation = 1;    // the EXIF turn (1..8) the header gives; 1 when it gives none
+    // What its reader holds at once while it decodes, per pixel of the picture, the decoded
+    // picture's 4 bytes included: more where the codec decodes the whole picture at its own depth
+    // before the reader copies it (HEIF and AVIF).
+    int decodeBytesPerPixel = 4;
 };
 
 // The header of a JPEG, PNG, BMP, GIF, TIFF (classic or big), PCX, WebP, HEIF, AVIF or Photo CD

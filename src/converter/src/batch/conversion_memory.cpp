@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "converter/convert_picture.h"
+#include "converter/converter.h"
 #include "converter/picture_size.h"
 #include "converter/resize.h"
 
@@ -27,16 +28,22 @@ std::uint64_t EncoderBytesPerPixel(const ConversionSettings& settings) {
 
 std::uint64_t ConversionWorkingBytes(const std::string& source,
                                      const ConversionSettings& settings) {
-    const std::uint64_t decoded = PictureWorkingBytes(source, 1);
-    const std::optional<PictureSize> size = ReadPictureSize(source);
-    if (decoded == 0 || !size) return 0;
-    // Within kMaxPixels (decoded is not 0), so each side fits in an int.
-    const ResizedSize output = ResizedSizeOf(settings.resize, static_cast<int>(size->width),
-                                             static_cast<int>(size->height));
+    const std::optional<PictureHeader> header = ReadPictureHeader(source);
+    if (!header) return 0;
+    const std::uint64_t pixels = std::uint64_t{header->width} * header->height;
+    if (pixels == 0 || pixels > static_cast<std::uint64_t>(kMaxPixels)) return 0;
+    const std::uint64_t decoded = pixels * 4;
+    // Within kMaxPixels, so each side fits in an int.
+    const ResizedSize output = ResizedSizeOf(settings.resize, static_cast<int>(header->width),
+                                             static_cast<int>(header->height));
     const std::uint64_t written = EncoderBytesPerPixel(settings) *
                                   static_cast<std::uint64_t>(output.width) *
                                   static_cast<std::uint64_t>(output.height);
-    return decoded + std::max(decoded, written);
+    // The reader's own peak comes before the picture is handed on, and is over by the time the
+    // writer starts.
+    const std::uint64_t decoding =
+        pixels * static_cast<std::uint64_t>(std::max(header->decodeBytesPerPixel, 4));
+    return std::max(decoding, decoded + std::max(decoded, written));
 }
 
 }  // namespace varnel

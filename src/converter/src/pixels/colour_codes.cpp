@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace varnel {
@@ -94,6 +95,44 @@ cmsToneCurve* CurveOf(std::uint16_t transfer) {
     }
 }
 
+// The names of the primaries and the curve ProfileOfCodes knows, for a profile's description.
+const char* PrimariesName(std::uint16_t code) {
+    switch (code) {
+        case 1:
+        case 2:
+            return "BT.709";
+        case 4:
+            return "BT.470 System M";
+        case 5:
+            return "BT.470 System B, G";
+        case 6:
+            return "BT.601";
+        case 7:
+            return "SMPTE 240M";
+        case 9:
+            return "BT.2020";
+        case 11:
+            return "DCI-P3";
+        case 12:
+            return "Display P3";
+        default:
+            return "";
+    }
+}
+
+const char* CurveName(std::uint16_t transfer) {
+    switch (transfer) {
+        case 4:
+            return "gamma 2.2";
+        case 5:
+            return "gamma 2.8";
+        case 8:
+            return "linear";
+        default:
+            return "sRGB curve";
+    }
+}
+
 }  // namespace
 
 bool CodesAreSrgb(const ColourCodes& codes) {
@@ -113,6 +152,29 @@ LcmsProfile ProfileOfCodes(const ColourCodes& codes) {
     LcmsProfile profile(cmsCreateRGBProfile(&primaries->white, &triple, curves));
     cmsFreeToneCurve(curve);
     return profile;
+}
+
+bool CodesAreHdr(const ColourCodes& codes) {
+    return codes.transfer == 16 || codes.transfer == 18;
+}
+
+std::vector<std::uint8_t> IccProfileOfCodes(const ColourCodes& codes) {
+    if (CodesAreHdr(codes)) return {};
+    const LcmsProfile profile = ProfileOfCodes(codes);
+    if (profile == nullptr) return {};
+    const std::string description = std::string(PrimariesName(codes.primaries)) + ", " +
+                                    CurveName(codes.transfer) + " (from the colour codes)";
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    const bool described = text != nullptr &&
+                           cmsMLUsetASCII(text, "en", "US", description.c_str()) &&
+                           cmsWriteTag(profile.get(), cmsSigProfileDescriptionTag, text);
+    if (text != nullptr) cmsMLUfree(text);
+    cmsUInt32Number size = 0;
+    if (!described || !cmsSaveProfileToMem(profile.get(), nullptr, &size) || size == 0) return {};
+    std::vector<std::uint8_t> bytes(size);
+    if (!cmsSaveProfileToMem(profile.get(), bytes.data(), &size)) return {};
+    bytes.resize(size);
+    return bytes;
 }
 
 }  // namespace varnel

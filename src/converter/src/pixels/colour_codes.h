@@ -2,6 +2,9 @@
 // for lcms2 to bring them to sRGB.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "converter/picture.h"
 #include "pixels/lcms_handles.h"
 
@@ -21,5 +24,14 @@ bool CodesAreSrgb(const ColourCodes& codes);
 // dynamic range curves PQ and HLG, whose reference white (203 cd/m2, BT.2408) becomes sRGB's white
 // and whose brighter values are clipped.
 LcmsProfile ProfileOfCodes(const ColourCodes& codes);
+
+// Whether the codes' transfer is one of the high dynamic range curves, PQ or HLG.
+bool CodesAreHdr(const ColourCodes& codes);
+
+// The bytes of an ICC profile (version 4, display class) that says what ProfileOfCodes says, with
+// a description naming the primaries and the curve, for outputs whose format holds a profile but
+// not the codes; empty for codes ProfileOfCodes does not know and for PQ and HLG, whose light
+// beyond reference white such a profile cannot say.
+std::vector<std::uint8_t> IccProfileOfCodes(const ColourCodes& codes);
 
 }  // namespace varnel

@@ -5,6 +5,7 @@
 // it, the largest size the items claim is the header's.
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -19,6 +20,17 @@ namespace {
 
 // The longest side libheif is asked to take, as the reader asks.
 constexpr int kMaxHeifSide = 32768;
+
+// What the reader holds at its peak, per pixel: the decoder's pictures, libheif's conversion to
+// red, green and blue at the decoded depth (16-bit words above 8 bits) and the reader's 8-bit copy.
+// Measured on photographs of 50 megapixels converted to JPEG and PNG: HEVC (grids of tiles) 4:2:0
+// and 4:4:4 peaked at 11.5 and 12.5 bytes a pixel at 8 bits, 19.4 and 21.4 at 10 bits, 4:2:0 with
+// alpha at 13.1 and 24.8; AV1 (dav1d) 4:4:4 at 10 bits at 25.9, and at 12.5 megapixels at 8.2 (8
+// bits) and 26.7 (10 bits; 26.5 with alpha).
+int DecodeBytesPerPixel(int bits, bool alpha, bool av1) {
+    const bool deep = bits > 8;
+    return (deep ? (av1 ? 27 : 21) : 12) + (alpha ? (deep ? 6 : 3) : 0);
+}
 
 std::optional<PictureHeader> PrimaryHeader(const std::vector<std::uint8_t>& bytes) {
     EnsureHeifInit();
@@ -41,6 +53,10 @@ std::optional<PictureHeader> PrimaryHeader(const std::vector<std::uint8_t>& byte
     header.alpha = heif_image_handle_has_alpha_channel(primary) != 0;
     const int bits = heif_image_handle_get_luma_bits_per_pixel(primary);
     header.bitsPerSample = bits > 0 ? bits : 8;
+    const heif_brand brand =
+        heif_main_brand(bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 64)));
+    header.decodeBytesPerPixel = DecodeBytesPerPixel(header.bitsPerSample, header.alpha,
+                                                     brand == heif_avif || brand == heif_avis);
     return header;
 }
 

@@ -12,6 +12,13 @@ unsigned HeifPlane::At(int x, int y) const {
     return std::min(v, (1U << bits) - 1);
 }
 
+HeifColour HeifColour::Interleaved(const HeifPlane& plane) {
+    HeifColour colour{plane, plane, plane, false};
+    colour.green.channel = plane.channel + 1;
+    colour.blue.channel = plane.channel + 2;
+    return colour;
+}
+
 std::uint8_t LimitedLumaTo8(unsigned v, int bits) {
     const float scale = static_cast<float>(bits > 8 ? 1U << (bits - 8) : 1U);
     const float unorm = (static_cast<float>(v) - 16.0f * scale) / (219.0f * scale);
@@ -34,15 +41,14 @@ std::uint8_t FullTo8(unsigned v, int bits) {
     return static_cast<std::uint8_t>((v * 255 + maxval / 2) / maxval);
 }
 
-void CopyHeifPlanes(const HeifPlane& colour, const HeifPlane* alpha, RasterImage& image) {
+void CopyHeifPlanes(const HeifColour& colour, const HeifPlane* alpha, RasterImage& image) {
+    const int bits = colour.red.bits;
     const auto colourTo8 = [&](unsigned v) {
-        return colour.limited ? LimitedLumaTo8(v, colour.bits) : FullTo8(v, colour.bits);
+        return colour.limited ? LimitedLumaTo8(v, bits) : FullTo8(v, bits);
     };
-    HeifPlane red = colour;
-    HeifPlane green = colour;
-    HeifPlane blue = colour;
-    green.channel = colour.channel + 1;
-    blue.channel = colour.channel + 2;
+    const HeifPlane& red = colour.red;
+    const HeifPlane& green = colour.green;
+    const HeifPlane& blue = colour.blue;
     for (int y = 0; y < image.height(); ++y) {
         std::uint8_t* out = image.Row(y);
         for (int x = 0; x < image.width(); ++x) {
@@ -58,29 +64,14 @@ void CopyHeifPlanes(const HeifPlane& colour, const HeifPlane* alpha, RasterImage
     }
 }
 
-bool HeifPlaneIsGrey(const HeifPlane& colour, int width, int height) {
-    HeifPlane green = colour;
-    HeifPlane blue = colour;
-    green.channel = colour.channel + 1;
-    blue.channel = colour.channel + 2;
+bool HeifPlaneIsGrey(const HeifColour& colour, int width, int height) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const unsigned r = colour.At(x, y);
-            if (green.At(x, y) != r || blue.At(x, y) != r) return false;
+            const unsigned r = colour.red.At(x, y);
+            if (colour.green.At(x, y) != r || colour.blue.At(x, y) != r) return false;
         }
     }
     return true;
-}
-
-bool HeifPlaneHasMiddleValues(const HeifPlane& plane, int width, int height) {
-    const unsigned largest = (1U << plane.bits) - 1;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const unsigned v = plane.At(x, y);
-            if (v != 0 && v != largest) return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace varnel

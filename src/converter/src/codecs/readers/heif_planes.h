@@ -21,6 +21,17 @@ struct HeifPlane {
     unsigned At(int x, int y) const;
 };
 
+// The red, green and blue samples of a picture: three planes, or the channels of one.
+struct HeifColour {
+    HeifPlane red;
+    HeifPlane green;
+    HeifPlane blue;
+    bool limited = false;  // a monochrome picture's luma in limited range, in all three
+
+    // Red, green and blue at channels 0..2 of plane.
+    static HeifColour Interleaved(const HeifPlane& plane);
+};
+
 // A monochrome picture's luma in limited range, as a fraction of full range clamped to 0..1 and
 // rounded to 8 bits: (v - 16 x 2^(bits-8)) / (219 x 2^(bits-8)).
 std::uint8_t LimitedLumaTo8(unsigned v, int bits);
@@ -30,14 +41,12 @@ unsigned LimitedAlphaToFull(unsigned v, int bits);
 // A full-range sample as round(v x 255 / maxval), maxval = 2^bits - 1.
 std::uint8_t FullTo8(unsigned v, int bits);
 
-// Fills image (allocated at the planes' size: 24-bit, or 32-bit when alpha is given) from red,
-// green and blue samples at channels 0..2 of colour and alpha samples from alpha. Limited-range
-// colour is taken as a monochrome picture's luma replicated to red, green and blue.
-void CopyHeifPlanes(const HeifPlane& colour, const HeifPlane* alpha, RasterImage& image);
+// Fills image (allocated at the planes' size: 24-bit, or 32-bit when alpha is given) from the
+// colour samples and the alpha samples. Limited-range colour is taken as a monochrome picture's
+// luma replicated to red, green and blue.
+void CopyHeifPlanes(const HeifColour& colour, const HeifPlane* alpha, RasterImage& image);
 
-// Whether every pixel's red, green and blue (channels 0..2 of colour) are equal.
-bool HeifPlaneIsGrey(const HeifPlane& colour, int width, int height);
-// Whether some sample of the plane is neither 0 nor the largest value, so that its range matters.
-bool HeifPlaneHasMiddleValues(const HeifPlane& plane, int width, int height);
+// Whether every pixel's red, green and blue are equal.
+bool HeifPlaneIsGrey(const HeifColour& colour, int width, int height);
 
 }  // namespace varnel

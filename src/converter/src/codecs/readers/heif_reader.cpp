@@ -38,6 +38,22 @@ int LargestSide(const heif_image_handle* handle) {
                      heif_image_handle_get_ispe_height(handle)});
 }
 
+// The samples of one channel of a decoded picture (channels of them per pixel, 16-bit words when
+// deep), when the plane is there at the picture's size and depth.
+std::optional<HeifPlane> PlaneOf(const heif_image* image, heif_channel channel, int channels,
+                                 bool deep, int width, int height) {
+    int stride = 0;
+    const std::uint8_t* data = heif_image_get_plane_readonly(image, channel, &stride);
+    const int bits = heif_image_get_bits_per_pixel_range(image, channel);
+    if (data == nullptr || bits < 1 || bits > 16 || (bits > 8) != deep ||
+        heif_image_get_width(image, channel) != width ||
+        heif_image_get_height(image, channel) != height ||
+        static_cast<long long>(stride) < 1LL * width * channels * (deep ? 2 : 1)) {
+        return std::nullopt;
+    }
+    return HeifPlane{data, stride, bits, channels, 0, false};
+}
+
 }  // namespace
 
 bool HeifReader::Recognise(const std::string& path, RasterImage& image) {
@@ -103,14 +119,21 @@ bool HeifReader::DecodeBytes() {
         PixelBytes(items->largest.width, items->largest.height, 32) == 0) {
         return false;
     }
-    heif_context_set_maximum_image_size_limit(
-        context.get(), static_cast<int>(std::min<long long>(side, kMaxHeifSide)));
     const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
+    // libheif holds the pixels it decodes for a grid's tiles, those of its alpha plane's grid
+    // among them, to the square of the limit: with alpha, twice the picture (a 50-megapixel HEIC
+    // of 8660 x 5773 with alpha, tiled as heif-enc tiles it, was refused).
+    const long long limit = alpha ? side * 3 / 2 : side;
+    heif_context_set_maximum_image_size_limit(
+        context.get(), static_cast<int>(std::min<long long>(limit, kMaxHeifSide)));
     const HeifPtr<heif_image_handle> alphaItem = FindHeifAlphaItem(primary);
     const bool deep = heif_image_handle_get_luma_bits_per_pixel(primary) > 8;
-    const heif_chroma chroma =
-        deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-             : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    // Deeper samples come in planes of 16-bit words: libheif interleaves them only by way of
+    // such planes, holding both at its peak (926 against 860 MiB for a 50-megapixel 10-bit
+    // picture).
+    const heif_chroma chroma = deep    ? heif_chroma_444
+                               : alpha ? heif_chroma_interleaved_RGBA
+                                       : heif_chroma_interleaved_RGB;
     const heif_brand brand =
         heif_main_brand(bytes_.data(), static_cast<int>(std::min<std::size_t>(bytes_.size(), 64)));
     const bool av1 = brand == heif_avif || brand == heif_avis;
@@ -118,32 +141,50 @@ bool HeifReader::DecodeBytes() {
     // picture: their large blocks go back to the kernel as they are freed.
     std::optional<MapLargeBlocks> mapped;
     if (av1) mapped.emplace();
+    // libheif copies limited-range samples of monochrome pictures and alpha planes unchanged: the
+    // alpha item decoded on its own tells its range where its properties do not, before the
+    // picture is decoded so that the two decodes are not held at once (a 50-megapixel HEIC with
+    // alpha peaked at 709 MiB that way, 626 this way).
+    bool alphaLimited = false;
+    if (alpha && alphaItem != nullptr && !HeifSaysFullRange(alphaItem.get())) {
+        const HeifPtr<heif_image> alone = DecodeHeifAlphaItem(alphaItem.get());
+        alphaLimited = alone != nullptr && HeifLimitedRange(alone.get());
+    }
     heif_image* decoded = nullptr;
     if (!Ok(heif_decode_image(primary, &decoded, heif_colorspace_RGB, chroma, nullptr))) {
         return false;
     }
     const HeifPtr<heif_image> picture(decoded);
-    const int width = heif_image_get_width(decoded, heif_channel_interleaved);
-    const int height = heif_image_get_height(decoded, heif_channel_interleaved);
-    const int bits = heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved);
-    int stride = 0;
-    const std::uint8_t* plane =
-        heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-    const int channels = alpha ? 4 : 3;
-    if (plane == nullptr || bits < 1 || bits > 16 || (bits > 8) != deep ||
-        PixelBytes(width, height, 32) == 0 ||
-        static_cast<long long>(stride) < 1LL * width * channels * (deep ? 2 : 1)) {
-        return false;
+    const heif_channel first = deep ? heif_channel_R : heif_channel_interleaved;
+    const int width = heif_image_get_width(decoded, first);
+    const int height = heif_image_get_height(decoded, first);
+    if (PixelBytes(width, height, 32) == 0) return false;
+    HeifColour colour;
+    HeifPlane attachedAlpha;
+    if (deep) {
+        const std::optional<HeifPlane> red =
+            PlaneOf(decoded, heif_channel_R, 1, deep, width, height);
+        const std::optional<HeifPlane> green =
+            PlaneOf(decoded, heif_channel_G, 1, deep, width, height);
+        const std::optional<HeifPlane> blue =
+            PlaneOf(decoded, heif_channel_B, 1, deep, width, height);
+        const std::optional<HeifPlane> alphaSamples =
+            alpha ? PlaneOf(decoded, heif_channel_Alpha, 1, deep, width, height) : std::nullopt;
+        if (!red || !green || !blue || green->bits != red->bits || blue->bits != red->bits ||
+            (alpha && !alphaSamples)) {
+            return false;
+        }
+        colour = HeifColour{*red, *green, *blue, false};
+        if (alphaSamples) attachedAlpha = *alphaSamples;
+    } else {
+        const std::optional<HeifPlane> plane =
+            PlaneOf(decoded, heif_channel_interleaved, alpha ? 4 : 3, deep, width, height);
+        if (!plane) return false;
+        colour = HeifColour::Interleaved(*plane);
+        attachedAlpha = *plane;
+        attachedAlpha.channel = 3;
     }
-    HeifPlane colour{plane, stride, bits, channels, 0, false};
-    HeifPlane attachedAlpha{plane, stride, bits, channels, 3, false};
-    // libheif copies limited-range samples of monochrome pictures and alpha planes unchanged:
-    // where the range matters, the item decoded on its own tells it.
-    if (alpha && alphaItem != nullptr && !HeifSaysFullRange(alphaItem.get()) &&
-        HeifPlaneHasMiddleValues(attachedAlpha, width, height)) {
-        const HeifPtr<heif_image> alone = DecodeHeifAlphaItem(alphaItem.get());
-        attachedAlpha.limited = alone != nullptr && HeifLimitedRange(alone.get());
-    }
+    attachedAlpha.limited = alphaLimited;
     colour.limited = HeifPlaneIsGrey(colour, width, height) && HeifLimitedMonochrome(primary);
     // An alpha item that libheif leaves out, having no size of its own, is kept when it covers the
     // picture as stored, which is then shown unturned and uncropped.
