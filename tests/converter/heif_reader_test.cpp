@@ -9,11 +9,17 @@
 #include "converter/decode.h"
 #include "converter/picture_size.h"
 #include "exif_fixtures.h"
+#include "heif_grid_fixtures.h"
 #include "tags/exif_orientation.h"
 #include "webp_heif_fixtures.h"
 
 namespace varnel {
 namespace {
+
+using test::FoundBox;
+using test::GridFixture;
+using test::HeifGrid;
+using test::IsoBox;
 
 struct HeifCase {
     const char* name;
@@ -153,166 +159,6 @@ TEST(HeifReaderTest, AnItemLargerThanThePictureIsRefused) {
     file[alpha + 11] = 4000 & 0xFF;
     test::WriteBytes(dir / "wide-alpha.heic", file);
     EXPECT_EQ(DecodeWideFile(dir / "wide-alpha.heic", picture), ConvertUnreadable);
-}
-
-void Put(test::Bytes& out, std::uint32_t value, int bytes) {
-    for (int b = bytes - 1; b >= 0; --b) out.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
-}
-
-test::Bytes IsoBox(const char* type, const test::Bytes& payload, int version = -1) {
-    test::Bytes box;
-    Put(box, static_cast<std::uint32_t>(payload.size() + (version < 0 ? 8 : 12)), 4);
-    box.insert(box.end(), type, type + 4);
-    if (version >= 0) Put(box, static_cast<std::uint32_t>(version) << 24, 4);
-    box.insert(box.end(), payload.begin(), payload.end());
-    return box;
-}
-
-test::Bytes Joined(std::initializer_list<test::Bytes> parts) {
-    test::Bytes all;
-    for (const test::Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-// The box of the given type inside a file, header included (the first found by its name).
-test::Bytes FoundBox(const test::Bytes& file, const char* type) {
-    for (std::size_t i = 4; i + 4 <= file.size(); ++i) {
-        if (std::memcmp(file.data() + i, type, 4) != 0) continue;
-        const std::size_t size = (std::size_t{file[i - 4]} << 24) | (file[i - 3] << 16) |
-                                 (file[i - 2] << 8) | file[i - 1];
-        if (size >= 8 && i - 4 + size <= file.size()) {
-            return test::Bytes(file.begin() + static_cast<std::ptrdiff_t>(i - 4),
-                               file.begin() + static_cast<std::ptrdiff_t>(i - 4 + size));
-        }
-    }
-    return {};
-}
-
-// A HEIC whose primary picture is a grid of columns x rows tiles on a canvas of the given size.
-// Each tile is an item of its own whose data is the coded picture of one of `tiles` (one-picture
-// HEICs of tileSide x tileSide without tags, as libheif writes them), taken in turn place by
-// place: stored once per distinct tile, or once per item when `copies`. The grid item carries
-// `gridProperties` (boxes such as irot and imir) after its ispe. The grid's description lies in
-// the idat box or in the mdat box.
-struct GridFixture {
-    std::vector<test::Bytes> tiles;
-    int tileSide = 64;
-    int columns = 2;
-    int rows = 1;
-    std::uint16_t canvasWidth = 128;
-    std::uint16_t canvasHeight = 64;
-    bool inIdat = true;
-    bool copies = false;
-    std::vector<test::Bytes> gridProperties;
-};
-
-test::Bytes HeifGrid(const GridFixture& g) {
-    std::vector<test::Bytes> hvccs;
-    std::vector<test::Bytes> coded;
-    for (const test::Bytes& tile : g.tiles) {
-        const test::Bytes hvcc = FoundBox(tile, "hvcC");
-        const test::Bytes mdat = FoundBox(tile, "mdat");
-        if (hvcc.empty() || mdat.size() <= 8) return {};
-        hvccs.push_back(hvcc);
-        coded.emplace_back(mdat.begin() + 8, mdat.end());
-    }
-    const auto kinds = g.tiles.size();
-    const auto tiles = static_cast<std::uint16_t>(g.columns * g.rows);
-    const std::uint16_t gridId = tiles + 1;
-    const auto kindOf = [&](std::uint16_t id) { return static_cast<std::size_t>(id - 1) % kinds; };
-    test::Bytes grid = {0, 0, static_cast<std::uint8_t>(g.rows - 1),
-                        static_cast<std::uint8_t>(g.columns - 1)};  // version, flags, rows, columns
-    Put(grid, g.canvasWidth, 2);
-    Put(grid, g.canvasHeight, 2);
-    // The mdat box's payload: the coded tiles (once, or once per item), then the description.
-    std::vector<std::size_t> dataAt;  // per item, from the payload's start
-    test::Bytes data;
-    for (std::uint16_t id = 1; id <= tiles; ++id) {
-        if (!g.copies && id > kinds) {
-            dataAt.push_back(dataAt[kindOf(id)]);
-            continue;
-        }
-        dataAt.push_back(data.size());
-        data.insert(data.end(), coded[kindOf(id)].begin(), coded[kindOf(id)].end());
-    }
-    const std::size_t descriptionAt = data.size();
-    if (!g.inIdat) data.insert(data.end(), grid.begin(), grid.end());
-    const auto infe = [](std::uint16_t id, const char* type) {
-        test::Bytes entry;
-        Put(entry, id, 2);
-        Put(entry, 0, 2);
-        entry.insert(entry.end(), type, type + 4);
-        entry.push_back(0);
-        return IsoBox("infe", entry, 2);
-    };
-    const auto ispe = [](std::uint32_t width, std::uint32_t height) {
-        test::Bytes extent;
-        Put(extent, width, 4);
-        Put(extent, height, 4);
-        return IsoBox("ispe", extent, 0);
-    };
-    const test::Bytes ftyp = IsoBox("ftyp", test::Bytes{'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i',
-                                                        'f', '1', 'h', 'e', 'i', 'c'});
-    const auto meta = [&](std::uint32_t mdatData) {
-        test::Bytes hdlr(4, 0);
-        hdlr.insert(hdlr.end(), {'p', 'i', 'c', 't'});
-        hdlr.resize(hdlr.size() + 13, 0);
-        test::Bytes pitm;
-        Put(pitm, gridId, 2);
-        test::Bytes iinf;
-        Put(iinf, gridId, 2);
-        for (std::uint16_t id = 1; id <= tiles; ++id) iinf = Joined({iinf, infe(id, "hvc1")});
-        iinf = Joined({iinf, infe(gridId, "grid")});
-        test::Bytes iloc = {0x44, 0x00};  // 4-byte offsets and lengths, no base offset
-        Put(iloc, gridId, 2);
-        const auto place = [&](std::uint16_t id, int method, std::size_t at, std::size_t size) {
-            Put(iloc, id, 2);
-            Put(iloc, static_cast<std::uint32_t>(method), 2);
-            Put(iloc, 0, 2);
-            Put(iloc, 1, 2);
-            Put(iloc, static_cast<std::uint32_t>(at), 4);
-            Put(iloc, static_cast<std::uint32_t>(size), 4);
-        };
-        for (std::uint16_t id = 1; id <= tiles; ++id) {
-            place(id, 0, mdatData + dataAt[id - 1], coded[kindOf(id)].size());
-        }
-        place(gridId, g.inIdat ? 1 : 0, g.inIdat ? 0 : mdatData + descriptionAt, grid.size());
-        // Properties: each tile's hvcC, the tiles' ispe, the grid's ispe, the grid's others.
-        test::Bytes properties;
-        for (const test::Bytes& hvcc : hvccs) properties = Joined({properties, hvcc});
-        properties = Joined(
-            {properties,
-             ispe(static_cast<std::uint32_t>(g.tileSide), static_cast<std::uint32_t>(g.tileSide)),
-             ispe(g.canvasWidth, g.canvasHeight)});
-        for (const test::Bytes& box : g.gridProperties) properties = Joined({properties, box});
-        const auto tileIspe = static_cast<std::uint8_t>(kinds + 1);
-        test::Bytes ipma;
-        Put(ipma, gridId, 4);
-        for (std::uint16_t id = 1; id <= tiles; ++id) {
-            Put(ipma, id, 2);
-            ipma.insert(ipma.end(), {2, static_cast<std::uint8_t>(0x81 + kindOf(id)), tileIspe});
-        }
-        Put(ipma, gridId, 2);
-        ipma.push_back(static_cast<std::uint8_t>(1 + g.gridProperties.size()));
-        for (std::size_t i = 0; i <= g.gridProperties.size(); ++i) {
-            ipma.push_back(static_cast<std::uint8_t>((i == 0 ? 0 : 0x80) + tileIspe + 1 + i));
-        }
-        test::Bytes dimg;
-        Put(dimg, gridId, 2);
-        Put(dimg, tiles, 2);
-        for (std::uint16_t id = 1; id <= tiles; ++id) Put(dimg, id, 2);
-        return IsoBox(
-            "meta",
-            Joined({IsoBox("hdlr", hdlr, 0), IsoBox("pitm", pitm, 0), IsoBox("iinf", iinf, 0),
-                    IsoBox("iloc", iloc, 1),
-                    IsoBox("iprp", Joined({IsoBox("ipco", properties), IsoBox("ipma", ipma, 0)})),
-                    IsoBox("iref", IsoBox("dimg", dimg), 0),
-                    g.inIdat ? IsoBox("idat", grid) : test::Bytes{}}),
-            0);
-    };
-    // The meta box's size does not depend on the offsets within it.
-    const std::uint32_t mdatData = static_cast<std::uint32_t>(ftyp.size() + meta(0).size() + 8);
-    return Joined({ftyp, meta(mdatData), IsoBox("mdat", data)});
 }
 
 // A grid of columns x rows items that all point at the coded data of `tile`.
