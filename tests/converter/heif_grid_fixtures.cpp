@@ -68,12 +68,24 @@ Bytes HeifGrid(const GridFixture& g) {
     }
     const std::size_t descriptionAt = data.size();
     if (!g.inIdat) data.insert(data.end(), grid.begin(), grid.end());
-    const auto infe = [](std::uint16_t id, const char* type) {
+    // Then the tags: an Exif item (a 4-byte offset 0 to its TIFF header) and an XMP item.
+    const Bytes exif = g.exif.empty() ? Bytes{} : Joined({Bytes(4, 0), g.exif});
+    const std::size_t exifAt = data.size();
+    data.insert(data.end(), exif.begin(), exif.end());
+    const std::size_t xmpAt = data.size();
+    data.insert(data.end(), g.xmp.begin(), g.xmp.end());
+    const auto exifId = static_cast<std::uint16_t>(gridId + 1);
+    const auto xmpId = static_cast<std::uint16_t>(gridId + 2);
+    const int tags = (exif.empty() ? 0 : 1) + (g.xmp.empty() ? 0 : 1);
+    const auto infe = [](std::uint16_t id, const char* type, const char* contentType = nullptr) {
         Bytes entry;
         Put(entry, id, 2);
         Put(entry, 0, 2);
         entry.insert(entry.end(), type, type + 4);
         entry.push_back(0);
+        if (contentType != nullptr) {
+            entry.insert(entry.end(), contentType, contentType + std::strlen(contentType) + 1);
+        }
         return IsoBox("infe", entry, 2);
     };
     const auto ispe = [](std::uint32_t width, std::uint32_t height) {
@@ -91,11 +103,13 @@ Bytes HeifGrid(const GridFixture& g) {
         Bytes pitm;
         Put(pitm, gridId, 2);
         Bytes iinf;
-        Put(iinf, gridId, 2);
+        Put(iinf, static_cast<std::uint32_t>(gridId + tags), 2);
         for (std::uint16_t id = 1; id <= tiles; ++id) iinf = Joined({iinf, infe(id, "hvc1")});
         iinf = Joined({iinf, infe(gridId, "grid")});
+        if (!exif.empty()) iinf = Joined({iinf, infe(exifId, "Exif")});
+        if (!g.xmp.empty()) iinf = Joined({iinf, infe(xmpId, "mime", "application/rdf+xml")});
         Bytes iloc = {0x44, 0x00};  // 4-byte offsets and lengths, no base offset
-        Put(iloc, gridId, 2);
+        Put(iloc, static_cast<std::uint32_t>(gridId + tags), 2);
         const auto place = [&](std::uint16_t id, int method, std::size_t at, std::size_t size) {
             Put(iloc, id, 2);
             Put(iloc, static_cast<std::uint32_t>(method), 2);
@@ -108,6 +122,8 @@ Bytes HeifGrid(const GridFixture& g) {
             place(id, 0, mdatData + dataAt[id - 1], coded[kindOf(id)].size());
         }
         place(gridId, g.inIdat ? 1 : 0, g.inIdat ? 0 : mdatData + descriptionAt, grid.size());
+        if (!exif.empty()) place(exifId, 0, mdatData + exifAt, exif.size());
+        if (!g.xmp.empty()) place(xmpId, 0, mdatData + xmpAt, g.xmp.size());
         // Properties: each tile's hvcC, the tiles' ispe, the grid's ispe, the grid's others.
         Bytes properties;
         for (const Bytes& hvcc : hvccs) properties = Joined({properties, hvcc});
@@ -132,13 +148,21 @@ Bytes HeifGrid(const GridFixture& g) {
         Put(dimg, gridId, 2);
         Put(dimg, tiles, 2);
         for (std::uint16_t id = 1; id <= tiles; ++id) Put(dimg, id, 2);
+        Bytes references = IsoBox("dimg", dimg);
+        for (const std::uint16_t id : {exifId, xmpId}) {
+            if (id == exifId ? exif.empty() : g.xmp.empty()) continue;
+            Bytes cdsc;
+            Put(cdsc, id, 2);
+            Put(cdsc, 1, 2);
+            Put(cdsc, gridId, 2);
+            references = Joined({references, IsoBox("cdsc", cdsc)});
+        }
         return IsoBox(
             "meta",
             Joined({IsoBox("hdlr", hdlr, 0), IsoBox("pitm", pitm, 0), IsoBox("iinf", iinf, 0),
                     IsoBox("iloc", iloc, 1),
                     IsoBox("iprp", Joined({IsoBox("ipco", properties), IsoBox("ipma", ipma, 0)})),
-                    IsoBox("iref", IsoBox("dimg", dimg), 0),
-                    g.inIdat ? IsoBox("idat", grid) : Bytes{}}),
+                    IsoBox("iref", references, 0), g.inIdat ? IsoBox("idat", grid) : Bytes{}}),
             0);
     };
     // The meta box's size does not depend on the offsets within it.

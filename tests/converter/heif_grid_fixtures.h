@@ -25,7 +25,7 @@ Bytes FoundBox(const Bytes& file, const char* type);
 // HEICs of tileSide x tileSide without tags, as libheif writes them), taken in turn place by
 // place: stored once per distinct tile, or once per item when `copies`. The grid item carries
 // `gridProperties` (boxes such as irot and imir) after its ispe. The grid's description lies in
-// the idat box or in the mdat box.
+// the idat box or in the mdat box. Exif and XMP items, where given, follow in the mdat box.
 struct GridFixture {
     std::vector<Bytes> tiles;
     int tileSide = 64;
@@ -36,6 +36,8 @@ struct GridFixture {
     bool inIdat = true;
     bool copies = false;
     std::vector<Bytes> gridProperties;
+    Bytes exif;  // a TIFF-structured EXIF block for an Exif item that describes the grid
+    Bytes xmp;   // an XMP packet for a mime item that does
 };
 
 Bytes HeifGrid(const GridFixture& g);

@@ -249,7 +249,7 @@ test::Bytes Transformation(const char* type, std::uint8_t value) {
 // a grid that repeats coded tiles more than 1,024 times is decoded a distinct tile at a time,
 // and gives the pixels and size of the same grid whose every item has its own copy of the data,
 // which libheif decodes (tiles overhanging the canvas cut, the grid's turns and mirrorings
-// applied in order).
+// applied in order), with the same profile, EXIF block (its Orientation upright) and XMP packet.
 TEST(HeifReaderTest, AGridThatRepeatsTilesDecodesAsTheSameGridWithCopies) {
     const test::Bytes first = PatternTile(64, 0);
     const test::Bytes second = PatternTile(64, 1);
@@ -260,6 +260,7 @@ TEST(HeifReaderTest, AGridThatRepeatsTilesDecodesAsTheSameGridWithCopies) {
         std::uint16_t width, height;
         bool inIdat;
         std::vector<test::Bytes> transformations;
+        bool tagged = false;
     } cases[] = {
         {"one tile", {first}, 64 * 33, 64 * 32, true, {}},
         {"two tiles in turn, overhanging", {first, second}, 64 * 33 - 7, 64 * 32 - 30, false, {}},
@@ -281,7 +282,15 @@ TEST(HeifReaderTest, AGridThatRepeatsTilesDecodesAsTheSameGridWithCopies) {
          64 * 32,
          true,
          {Transformation("imir", 1), Transformation("irot", 2)}},
+        {"tagged, turned a quarter",
+         {first},
+         64 * 33,
+         64 * 32,
+         true,
+         {Transformation("irot", 1)},
+         true},
     };
+    const test::Bytes icc = test::IccProfile("Varnel grid profile");
     test::TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,6 +302,11 @@ TEST(HeifReaderTest, AGridThatRepeatsTilesDecodesAsTheSameGridWithCopies) {
         g.canvasHeight = c.height;
         g.inIdat = c.inIdat;
         g.gridProperties = c.transformations;
+        if (c.tagged) {
+            g.gridProperties.push_back(IsoBox("colr", test::Joined({{'p', 'r', 'o', 'f'}, icc})));
+            g.exif = test::BuildExif({.model = "VarnelCam 7", .orientation = 6});
+            g.xmp = test::XmpPacket("grid of one tile");
+        }
         test::WriteBytes(dir / "shared.heic", HeifGrid(g));
         g.copies = true;
         test::WriteBytes(dir / "copies.heic", HeifGrid(g));
@@ -304,6 +318,15 @@ TEST(HeifReaderTest, AGridThatRepeatsTilesDecodesAsTheSameGridWithCopies) {
         ASSERT_EQ(picture.image.height(), reference.image.height());
         EXPECT_TRUE(test::Pixels(picture.image) == test::Pixels(reference.image));
         EXPECT_EQ(picture.hasAlpha, false);
+        EXPECT_EQ(picture.metadata.icc, reference.metadata.icc);
+        EXPECT_EQ(picture.metadata.exif, reference.metadata.exif);
+        EXPECT_EQ(picture.metadata.xmp, reference.metadata.xmp);
+        if (c.tagged) {
+            EXPECT_EQ(picture.metadata.icc, icc);
+            ASSERT_FALSE(picture.metadata.exif.empty());
+            EXPECT_EQ(FindExifOrientation(picture.metadata.exif).value, 1);
+            EXPECT_EQ(picture.metadata.xmp, g.xmp);
+        }
         const std::optional<PictureSize> size = ReadPictureSize(dir / "shared.heic");
         ASSERT_TRUE(size.has_value());
         EXPECT_EQ(size->width, static_cast<std::uint32_t>(reference.image.width()));

@@ -11,6 +11,7 @@
 #include "codecs/readers/heif_tile_grid_walk.h"
 #include "converter/freed_memory.h"
 #include "pixels/orientation.h"
+#include "tags/exif_orientation.h"
 
 namespace varnel {
 namespace {
@@ -186,6 +187,17 @@ bool DecodeHeifTileGrid(const std::vector<std::uint8_t>& file, RasterImage& imag
     image = std::move(picture.image);
     ReadColour(*grid, file.data(), metadata);
     if (!metadata.cicp.specified()) metadata.cicp = codes;
+    // The tags as the reader keeps them, blocks that cannot be read left out; the picture has been
+    // turned already: a kept Orientation says upright.
+    if (grid->exif) {
+        const auto data = HeifItemData(*grid, *grid->exif, file.data(), file.size(), file.size());
+        if (data) metadata.exif = HeifExifFromItem(*data);
+        ResetExifOrientation(metadata.exif, FindExifOrientation(metadata.exif));
+    }
+    if (grid->xmp) {
+        auto data = HeifItemData(*grid, *grid->xmp, file.data(), file.size(), file.size());
+        if (data) metadata.xmp = std::move(*data);
+    }
     return true;
 }
 

@@ -18,10 +18,11 @@
 
 namespace varnel {
 
-// Decodes the primary grid of the file into image (24-bit red, green, blue) and its colour
-// description (the grid's ICC profile or nclx values) into metadata. False, with image empty,
-// when the walk does not take the file, the canvas or a tile is beyond kMaxPixels or the side
-// limits, the tiles do not cover the canvas or differ in size, or libheif refuses a tile.
+// Decodes the primary grid of the file into image (24-bit red, green, blue), and into metadata
+// its colour description (the grid's ICC profile or nclx values) and the first Exif and XMP items
+// that describe it (the EXIF block's Orientation set to 1, the turn being done). False, with image
+// empty, when the walk does not take the file, the canvas or a tile is beyond kMaxPixels or the
+// side limits, the tiles do not cover the canvas or differ in size, or libheif refuses a tile.
 bool DecodeHeifTileGrid(const std::vector<std::uint8_t>& file, RasterImage& image,
                         PictureMetadata& metadata);
 

@@ -15,10 +15,24 @@ struct Associations {
     std::vector<bool> essential;
 };
 
-// Every item's type from the "iinf" box (entries of version 2 and 3 name it); nothing when an
-// entry cannot be read.
+// The metadata items a picture may carry, in the order of the "iinf" box.
+struct MetadataItem {
+    std::uint64_t id = 0;
+    bool exif = false;  // else an XMP packet
+};
+
+// The text at the cursor up to its terminating zero (or the end), the cursor moved past it.
+std::string TakeText(Cursor& c) {
+    std::string text;
+    while (c.at < c.end && c.bytes[c.at] != 0) text.push_back(static_cast<char>(c.bytes[c.at++]));
+    if (c.at < c.end) ++c.at;
+    return text;
+}
+
+// Every item's type from the "iinf" box (entries of version 2 and 3 name it), and its Exif and
+// XMP items; nothing when an entry cannot be read.
 std::optional<std::unordered_map<std::uint64_t, std::uint64_t>> ItemTypes(
-    const std::vector<std::uint8_t>& meta, const Box& iinf) {
+    const std::vector<std::uint8_t>& meta, const Box& iinf, std::vector<MetadataItem>& metadata) {
     Cursor head{meta.data(), iinf.payload, iinf.end};
     std::uint64_t version = 0;
     if (!head.Take(1, version) || !head.Skip(3) || !head.Skip(version == 0 ? 2 : 4)) {
@@ -40,15 +54,21 @@ std::optional<std::unordered_map<std::uint64_t, std::uint64_t>> ItemTypes(
             return std::nullopt;
         }
         types.emplace(id, type);
+        if (type == FourCc("Exif")) metadata.push_back({id, true});
+        if (type == FourCc("mime")) {
+            TakeText(entry);  // the item's name
+            if (TakeText(entry) == "application/rdf+xml") metadata.push_back({id, false});
+        }
     }
     return types;
 }
 
 // The references of the "iref" box that matter here: the primary grid's tiles ("dimg", the first
-// such box from it) and the items that are auxiliary to it ("auxl"). False when a reference box
-// is not all there.
+// such box from it), the items that are auxiliary to it ("auxl") and those that describe it
+// ("cdsc"). False when a reference box is not all there.
 bool GridReferences(const std::vector<std::uint8_t>& meta, const Box& iref, std::uint64_t grid,
-                    std::vector<std::uint64_t>& tiles, std::vector<std::uint64_t>& auxiliary) {
+                    std::vector<std::uint64_t>& tiles, std::vector<std::uint64_t>& auxiliary,
+                    std::unordered_set<std::uint64_t>& describing) {
     Cursor head{meta.data(), iref.payload, iref.end};
     std::uint64_t version = 0;
     if (!head.Take(1, version) || !head.Skip(3)) return false;
@@ -64,12 +84,14 @@ bool GridReferences(const std::vector<std::uint8_t>& meta, const Box& iref, std:
         if (!c.Take(idSize, from) || !c.Take(2, count) || count > c.left() / idSize) return false;
         const bool dimg = box->Is("dimg") && from == grid && !tilesFound;
         const bool auxl = box->Is("auxl");
+        const bool cdsc = box->Is("cdsc");
         tilesFound = tilesFound || dimg;
         for (std::uint64_t i = 0; i < count; ++i) {
             std::uint64_t to = 0;
             c.Take(idSize, to);  // the count was held to the bytes left: these are there
             if (dimg) tiles.push_back(to);
             if (auxl && to == grid) auxiliary.push_back(from);
+            if (cdsc && to == grid) describing.insert(from);
         }
     }
     return true;
@@ -245,7 +267,8 @@ std::optional<HeifTileGrid> WalkMeta(const std::vector<std::uint8_t>& meta,
         !primaryCursor.Take(version == 0 ? 2 : 4, primary)) {
         return std::nullopt;
     }
-    const auto types = ItemTypes(meta, *iinf);
+    std::vector<MetadataItem> metadata;
+    const auto types = ItemTypes(meta, *iinf, metadata);
     if (!types) return std::nullopt;
     if (const auto type = types->find(primary);
         type == types->end() || type->second != FourCc("grid")) {
@@ -253,14 +276,26 @@ std::optional<HeifTileGrid> WalkMeta(const std::vector<std::uint8_t>& meta,
     }
     std::vector<std::uint64_t> tileIds;
     std::vector<std::uint64_t> auxiliary;
-    if (!GridReferences(meta, *iref, primary, tileIds, auxiliary) || tileIds.empty()) {
+    std::unordered_set<std::uint64_t> describing;
+    if (!GridReferences(meta, *iref, primary, tileIds, auxiliary, describing) || tileIds.empty()) {
         return std::nullopt;
+    }
+    // The first Exif item and the first XMP item that describe the grid.
+    std::optional<std::uint64_t> exif;
+    std::optional<std::uint64_t> xmp;
+    for (const MetadataItem& item : metadata) {
+        if (describing.count(item.id) == 0) continue;
+        std::optional<std::uint64_t>& first = item.exif ? exif : xmp;
+        if (!first) first = item.id;
     }
     const std::optional<std::vector<Box>> boxes = PropertyBoxes(meta, *ipco);
     if (!boxes) return std::nullopt;
     std::unordered_set<std::uint64_t> wanted(tileIds.begin(), tileIds.end());
     wanted.insert(primary);
     wanted.insert(auxiliary.begin(), auxiliary.end());
+    for (const std::optional<std::uint64_t>& item : {exif, xmp}) {
+        if (item) wanted.insert(*item);
+    }
     const auto associations = ItemAssociations(meta, *ipma, boxes->size(), wanted);
     const auto places = ItemPlaces(meta, *iloc, wanted);
     if (!associations || !places) return std::nullopt;
@@ -286,6 +321,12 @@ std::optional<HeifTileGrid> WalkMeta(const std::vector<std::uint8_t>& meta,
         ItemHead(gridPlace->second, meta, idat, read, description, sizeof description);
     if (!got || !ReadGridDescription(description, *got, grid)) return std::nullopt;
     if (std::uint64_t{grid.rows} * grid.columns != tileIds.size()) return std::nullopt;
+    if (const auto place = exif ? places->find(*exif) : places->end(); place != places->end()) {
+        grid.exif = place->second;
+    }
+    if (const auto place = xmp ? places->find(*xmp) : places->end(); place != places->end()) {
+        grid.xmp = place->second;
+    }
     if (const auto item = associations->find(primary);
         item != associations->end() && !ReadGridProperties(meta, *boxes, item->second, grid)) {
         return std::nullopt;

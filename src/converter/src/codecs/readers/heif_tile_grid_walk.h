@@ -49,6 +49,8 @@ struct HeifTileGrid {
     std::vector<std::size_t> tiles;           // per place, row by row: index into distinct
     std::vector<HeifTransform> transforms;
     std::vector<std::size_t> colour;  // the grid item's colr properties
+    std::optional<ItemPlace> exif;    // the first Exif item that describes the grid
+    std::optional<ItemPlace> xmp;     // the first XMP item (mime, application/rdf+xml) that does
     std::uint64_t idatPayload = 0;    // the idat box's payload in the file (method 1 data)
     std::uint64_t idatSize = 0;
 };
