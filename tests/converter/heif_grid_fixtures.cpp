@@ -76,7 +76,8 @@ Bytes HeifGrid(const GridFixture& g) {
     data.insert(data.end(), g.xmp.begin(), g.xmp.end());
     const auto exifId = static_cast<std::uint16_t>(gridId + 1);
     const auto xmpId = static_cast<std::uint16_t>(gridId + 2);
-    const int tags = (exif.empty() ? 0 : 1) + (g.xmp.empty() ? 0 : 1);
+    const auto alphaId = static_cast<std::uint16_t>(gridId + 3);
+    const int tags = (exif.empty() ? 0 : 1) + (g.xmp.empty() ? 0 : 1) + (g.alphaItem ? 1 : 0);
     const auto infe = [](std::uint16_t id, const char* type, const char* contentType = nullptr) {
         Bytes entry;
         Put(entry, id, 2);
@@ -108,6 +109,7 @@ Bytes HeifGrid(const GridFixture& g) {
         iinf = Joined({iinf, infe(gridId, "grid")});
         if (!exif.empty()) iinf = Joined({iinf, infe(exifId, "Exif")});
         if (!g.xmp.empty()) iinf = Joined({iinf, infe(xmpId, "mime", "application/rdf+xml")});
+        if (g.alphaItem) iinf = Joined({iinf, infe(alphaId, "hvc1")});
         Bytes iloc = {0x44, 0x00};  // 4-byte offsets and lengths, no base offset
         Put(iloc, static_cast<std::uint32_t>(gridId + tags), 2);
         const auto place = [&](std::uint16_t id, int method, std::size_t at, std::size_t size) {
@@ -124,6 +126,7 @@ Bytes HeifGrid(const GridFixture& g) {
         place(gridId, g.inIdat ? 1 : 0, g.inIdat ? 0 : mdatData + descriptionAt, grid.size());
         if (!exif.empty()) place(exifId, 0, mdatData + exifAt, exif.size());
         if (!g.xmp.empty()) place(xmpId, 0, mdatData + xmpAt, g.xmp.size());
+        if (g.alphaItem) place(alphaId, 0, mdatData + dataAt[0], coded[0].size());
         // Properties: each tile's hvcC, the tiles' ispe, the grid's ispe, the grid's others.
         Bytes properties;
         for (const Bytes& hvcc : hvccs) properties = Joined({properties, hvcc});
@@ -132,9 +135,15 @@ Bytes HeifGrid(const GridFixture& g) {
              ispe(static_cast<std::uint32_t>(g.tileSide), static_cast<std::uint32_t>(g.tileSide)),
              ispe(g.canvasWidth, g.canvasHeight)});
         for (const Bytes& box : g.gridProperties) properties = Joined({properties, box});
+        const char alpha[] = "urn:mpeg:hevc:2015:auxid:1";
+        if (g.alphaItem) {
+            properties =
+                Joined({properties, IsoBox("auxC", Bytes(alpha, alpha + sizeof alpha), 0)});
+        }
         const auto tileIspe = static_cast<std::uint8_t>(kinds + 1);
+        const auto auxC = static_cast<std::uint8_t>(tileIspe + 2 + g.gridProperties.size());
         Bytes ipma;
-        Put(ipma, gridId, 4);
+        Put(ipma, static_cast<std::uint32_t>(gridId + (g.alphaItem ? 1 : 0)), 4);
         for (std::uint16_t id = 1; id <= tiles; ++id) {
             Put(ipma, id, 2);
             ipma.insert(ipma.end(), {2, static_cast<std::uint8_t>(0x81 + kindOf(id)), tileIspe});
@@ -143,6 +152,10 @@ Bytes HeifGrid(const GridFixture& g) {
         ipma.push_back(static_cast<std::uint8_t>(1 + g.gridProperties.size()));
         for (std::size_t i = 0; i <= g.gridProperties.size(); ++i) {
             ipma.push_back(static_cast<std::uint8_t>((i == 0 ? 0 : 0x80) + tileIspe + 1 + i));
+        }
+        if (g.alphaItem) {
+            Put(ipma, alphaId, 2);
+            ipma.insert(ipma.end(), {3, 0x81, tileIspe, static_cast<std::uint8_t>(0x80 | auxC)});
         }
         Bytes dimg;
         Put(dimg, gridId, 2);
@@ -156,6 +169,13 @@ Bytes HeifGrid(const GridFixture& g) {
             Put(cdsc, 1, 2);
             Put(cdsc, gridId, 2);
             references = Joined({references, IsoBox("cdsc", cdsc)});
+        }
+        if (g.alphaItem) {
+            Bytes auxl;
+            Put(auxl, alphaId, 2);
+            Put(auxl, 1, 2);
+            Put(auxl, gridId, 2);
+            references = Joined({references, IsoBox("auxl", auxl)});
         }
         return IsoBox(
             "meta",

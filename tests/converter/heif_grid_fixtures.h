@@ -38,6 +38,7 @@ struct GridFixture {
     std::vector<Bytes> gridProperties;
     Bytes exif;  // a TIFF-structured EXIF block for an Exif item that describes the grid
     Bytes xmp;   // an XMP packet for a mime item that does
+    bool alphaItem = false;  // an alpha item of the grid's size, coded as the first tile
 };
 
 Bytes HeifGrid(const GridFixture& g);

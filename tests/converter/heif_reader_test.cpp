@@ -400,6 +400,8 @@ TEST(HeifReaderTest, AGridThatRepeatsTilesIsRefusedWhenItsWalkFails) {
     missing[dimgEnd - 1] = 0xFF;
     GridFixture uncovered = g;
     uncovered.canvasWidth = 64 * 33 + 1;
+    GridFixture withAlpha = g;
+    withAlpha.alphaItem = true;
     GridFixture cropped = g;
     cropped.gridProperties = {IsoBox("clap", test::Bytes(32, 0))};
     const std::pair<const char*, test::Bytes> cases[] = {
@@ -413,6 +415,7 @@ TEST(HeifReaderTest, AGridThatRepeatsTilesIsRefusedWhenItsWalkFails) {
         {"a tile wider than the canvas allows", patched("ispe", 12, {0, 0, 0x0D, 0x00})},
         {"tiles that do not cover the canvas", HeifGrid(uncovered)},
         {"a crop", HeifGrid(cropped)},
+        {"an alpha item", HeifGrid(withAlpha)},
         {"a tile's data beyond the file", patched("iloc", 24, {0x7F})},
     };
     for (const auto& [name, bytes] : cases) {
