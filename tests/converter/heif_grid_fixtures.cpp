@@ -41,13 +41,17 @@ Bytes HeifGrid(const GridFixture& g) {
     std::vector<Bytes> hvccs;
     std::vector<Bytes> coded;
     for (const Bytes& tile : g.tiles) {
-        const Bytes hvcc = FoundBox(tile, "hvcC");
+        Bytes hvcc = FoundBox(tile, "hvcC");
+        if (hvcc.empty()) hvcc = FoundBox(tile, "av1C");
         const Bytes mdat = FoundBox(tile, "mdat");
         if (hvcc.empty() || mdat.size() <= 8) return {};
         hvccs.push_back(hvcc);
         coded.emplace_back(mdat.begin() + 8, mdat.end());
     }
     const auto kinds = g.tiles.size();
+    // AV1 tiles (an av1C box where HEVC's have hvcC) make an AVIF file.
+    const bool av1 = std::memcmp(hvccs.front().data() + 4, "av1C", 4) == 0;
+    const char* itemType = av1 ? "av01" : "hvc1";
     const auto tiles = static_cast<std::uint16_t>(g.columns * g.rows);
     const std::uint16_t gridId = tiles + 1;
     const auto kindOf = [&](std::uint16_t id) { return static_cast<std::size_t>(id - 1) % kinds; };
@@ -95,8 +99,10 @@ Bytes HeifGrid(const GridFixture& g) {
         Put(extent, height, 4);
         return IsoBox("ispe", extent, 0);
     };
-    const Bytes ftyp = IsoBox(
-        "ftyp", Bytes{'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'});
+    const Bytes ftyp =
+        IsoBox("ftyp",
+               av1 ? Bytes{'a', 'v', 'i', 'f', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'a', 'v', 'i', 'f'}
+                   : Bytes{'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'});
     const auto meta = [&](std::uint32_t mdatData) {
         Bytes hdlr(4, 0);
         hdlr.insert(hdlr.end(), {'p', 'i', 'c', 't'});
@@ -105,11 +111,11 @@ Bytes HeifGrid(const GridFixture& g) {
         Put(pitm, gridId, 2);
         Bytes iinf;
         Put(iinf, static_cast<std::uint32_t>(gridId + tags), 2);
-        for (std::uint16_t id = 1; id <= tiles; ++id) iinf = Joined({iinf, infe(id, "hvc1")});
+        for (std::uint16_t id = 1; id <= tiles; ++id) iinf = Joined({iinf, infe(id, itemType)});
         iinf = Joined({iinf, infe(gridId, "grid")});
         if (!exif.empty()) iinf = Joined({iinf, infe(exifId, "Exif")});
         if (!g.xmp.empty()) iinf = Joined({iinf, infe(xmpId, "mime", "application/rdf+xml")});
-        if (g.alphaItem) iinf = Joined({iinf, infe(alphaId, "hvc1")});
+        if (g.alphaItem) iinf = Joined({iinf, infe(alphaId, itemType)});
         Bytes iloc = {0x44, 0x00};  // 4-byte offsets and lengths, no base offset
         Put(iloc, static_cast<std::uint32_t>(gridId + tags), 2);
         const auto place = [&](std::uint16_t id, int method, std::size_t at, std::size_t size) {
@@ -127,7 +133,8 @@ Bytes HeifGrid(const GridFixture& g) {
         if (!exif.empty()) place(exifId, 0, mdatData + exifAt, exif.size());
         if (!g.xmp.empty()) place(xmpId, 0, mdatData + xmpAt, g.xmp.size());
         if (g.alphaItem) place(alphaId, 0, mdatData + dataAt[0], coded[0].size());
-        // Properties: each tile's hvcC, the tiles' ispe, the grid's ispe, the grid's others.
+        // Properties: each tile's hvcC (or av1C), the tiles' ispe, the grid's ispe, the grid's
+        // others.
         Bytes properties;
         for (const Bytes& hvcc : hvccs) properties = Joined({properties, hvcc});
         properties = Joined(

@@ -22,10 +22,11 @@ Bytes FoundBox(const Bytes& file, const char* type);
 
 // A HEIC whose primary picture is a grid of columns x rows tiles on a canvas of the given size.
 // Each tile is an item of its own whose data is the coded picture of one of `tiles` (one-picture
-// HEICs of tileSide x tileSide without tags, as libheif writes them), taken in turn place by
-// place: stored once per distinct tile, or once per item when `copies`. The grid item carries
-// `gridProperties` (boxes such as irot and imir) after its ispe. The grid's description lies in
-// the idat box or in the mdat box. Exif and XMP items, where given, follow in the mdat box.
+// HEICs of tileSide x tileSide without tags, as libheif writes them; AVIFs make an AVIF grid),
+// taken in turn place by place: stored once per distinct tile, or once per item when `copies`. The
+// grid item carries `gridProperties` (boxes such as irot and imir) after its ispe. The grid's
+// description lies in the idat box or in the mdat box. Exif and XMP items, where given, follow in
+// the mdat box.
 struct GridFixture {
     std::vector<Bytes> tiles;
     int tileSide = 64;

@@ -230,8 +230,9 @@ TEST(HeifReaderTest, HeaderWalkIsBoundedByTheBytesLeft) {
     EXPECT_EQ(DecodeWideFile(path, picture), ConvertUnreadable);
 }
 
-test::Bytes PatternTile(int side, int seed) {
+test::Bytes PatternTile(int side, int seed, bool av1 = false) {
     test::HeifSpec spec;
+    spec.av1 = av1;
     spec.width = side;
     spec.height = side;
     spec.samples = test::PatternSamples(spec.width, spec.height, 8, false);
@@ -253,7 +254,9 @@ test::Bytes Transformation(const char* type, std::uint8_t value) {
 TEST(HeifReaderTest, AGridThatRepeatsTilesDecodesAsTheSameGridWithCopies) {
     const test::Bytes first = PatternTile(64, 0);
     const test::Bytes second = PatternTile(64, 1);
+    const test::Bytes av1 = PatternTile(64, 2, true);
     ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(av1.empty());
     const struct {
         const char* name;
         std::vector<test::Bytes> tiles;
@@ -282,6 +285,12 @@ TEST(HeifReaderTest, AGridThatRepeatsTilesDecodesAsTheSameGridWithCopies) {
          64 * 32,
          true,
          {Transformation("imir", 1), Transformation("irot", 2)}},
+        {"AVIF, turned a quarter",
+         {av1, PatternTile(64, 3, true)},
+         64 * 33 - 3,
+         64 * 32,
+         true,
+         {Transformation("irot", 1)}},
         {"tagged, turned a quarter",
          {first},
          64 * 33,
