@@ -395,9 +395,6 @@ TEST(HeifReaderTest, AGridThatRepeatsTilesIsRefusedWhenItsWalkFails) {
         for (const int b : bytes) file[i++] = static_cast<std::uint8_t>(b);
         return file;
     };
-    const test::Bytes meta = FoundBox(good, "meta");
-    const std::size_t metaAt = static_cast<std::size_t>(
-        std::search(good.begin(), good.end(), meta.begin(), meta.end()) - good.begin());
     // The last dimg reference names item 0xFFFF, which does not exist.
     test::Bytes missing = good;
     const test::Bytes dimg = FoundBox(good, "dimg");
@@ -413,10 +410,7 @@ TEST(HeifReaderTest, AGridThatRepeatsTilesIsRefusedWhenItsWalkFails) {
     withAlpha.alphaItem = true;
     GridFixture cropped = g;
     cropped.gridProperties = {IsoBox("clap", test::Bytes(32, 0))};
-    const std::pair<const char*, test::Bytes> cases[] = {
-        {"meta cut in its iloc box",
-         test::Bytes(good.begin(),
-                     good.begin() + static_cast<std::ptrdiff_t>(metaAt + meta.size() / 2))},
+    std::vector<std::pair<std::string, test::Bytes>> cases = {
         {"a tile that is not there", missing},
         // the tiles' ispe (the first) claims 60000 x 60000
         {"a tile beyond the pixel limit",
@@ -427,6 +421,17 @@ TEST(HeifReaderTest, AGridThatRepeatsTilesIsRefusedWhenItsWalkFails) {
         {"an alpha item", HeifGrid(withAlpha)},
         {"a tile's data beyond the file", patched("iloc", 24, {0x7F})},
     };
+    // Cut at the boxes' starts inside the meta box and at eighths of the file.
+    for (const char* box : {"iinf", "iloc", "iprp", "ipma", "iref", "idat", "mdat"}) {
+        const test::Bytes found = FoundBox(good, box);
+        const auto at = std::search(good.begin(), good.end(), found.begin(), found.end());
+        cases.push_back({std::string("cut inside ") + box, test::Bytes(good.begin(), at + 12)});
+    }
+    for (int eighth = 1; eighth < 8; ++eighth) {
+        const auto size = static_cast<std::ptrdiff_t>(good.size() * eighth / 8);
+        cases.push_back({"cut at " + std::to_string(eighth) + "/8",
+                         test::Bytes(good.begin(), good.begin() + size)});
+    }
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         test::WriteBytes(dir / "bad.heic", bytes);
