@@ -264,7 +264,10 @@ TEST(HeifReaderTest, AGridThatRepeatsTilesDecodesAsTheSameGridWithCopies) {
         bool inIdat;
         std::vector<test::Bytes> transformations;
         bool tagged = false;
+        int columns = 33;
     } cases[] = {
+        // 1,023 repeats, within what libheif is handed: both files go through libheif
+        {"32 x 32 tiles of one", {first}, 64 * 32, 64 * 32, true, {}, false, 32},
         {"one tile", {first}, 64 * 33, 64 * 32, true, {}},
         {"two tiles in turn, overhanging", {first, second}, 64 * 33 - 7, 64 * 32 - 30, false, {}},
         {"turned a quarter",
@@ -305,7 +308,7 @@ TEST(HeifReaderTest, AGridThatRepeatsTilesDecodesAsTheSameGridWithCopies) {
         SCOPED_TRACE(c.name);
         GridFixture g;
         g.tiles = c.tiles;
-        g.columns = 33;
+        g.columns = c.columns;
         g.rows = 32;
         g.canvasWidth = c.width;
         g.canvasHeight = c.height;
