@@ -5,6 +5,7 @@
 
 #include "../tests/converter/exif_fixtures.h"
 #include "../tests/converter/fixtures.h"
+#include "../tests/converter/heif_grid_fixtures.h"
 #include "../tests/converter/tag_fixtures.h"
 #include "../tests/converter/webp_heif_fixtures.h"
 #include "../tests/converter/wide_fixtures.h"
@@ -131,6 +132,25 @@ void WebpHeifSeeds(const fs::path& dir) {
     spec.bits = 8;
     spec.samples = test::PatternSamples(16, 8, 8, true);
     Seed(dir, "wide_heif", "alpha.avif", test::EncodeHeif(spec));
+    // Grids that repeat two coded tiles of 64 x 64 more than 1,024 times on a small canvas,
+    // decoded a distinct tile at a time, one of them turned and mirrored (the encoder codes
+    // smaller pictures padded to that size, which a tile's ispe may not hide).
+    test::HeifSpec tile;
+    tile.width = 64;
+    tile.height = 64;
+    tile.samples = test::PatternSamples(64, 64, 8, false);
+    const Bytes first = test::EncodeHeif(tile);
+    for (std::uint16_t& sample : tile.samples) sample = static_cast<std::uint16_t>(255 - sample);
+    test::GridFixture grid;
+    grid.tiles = {first, test::EncodeHeif(tile)};
+    grid.tileSide = 64;
+    grid.columns = 33;
+    grid.rows = 32;
+    grid.canvasWidth = 523;
+    grid.canvasHeight = 512;
+    Seed(dir, "wide_heif", "shared-tiles.heic", test::HeifGrid(grid));
+    grid.gridProperties = {test::IsoBox("irot", Bytes{1}), test::IsoBox("imir", Bytes{1})};
+    Seed(dir, "wide_heif", "shared-tiles-turned.heic", test::HeifGrid(grid));
 }
 
 // JPEG for the wider reader: CMYK with and without Adobe's marker, YCCK, and RGB with EXIF, XMP

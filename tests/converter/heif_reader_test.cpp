@@ -3,16 +3,23 @@
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "converter/decode.h"
 #include "converter/picture_size.h"
 #include "exif_fixtures.h"
+#include "heif_grid_fixtures.h"
 #include "tags/exif_orientation.h"
 #include "webp_heif_fixtures.h"
 
 namespace varnel {
 namespace {
+
+using test::FoundBox;
+using test::GridFixture;
+using test::HeifGrid;
+using test::IsoBox;
 
 struct HeifCase {
     const char* name;
@@ -154,121 +161,18 @@ TEST(HeifReaderTest, AnItemLargerThanThePictureIsRefused) {
     EXPECT_EQ(DecodeWideFile(dir / "wide-alpha.heic", picture), ConvertUnreadable);
 }
 
-void Put(test::Bytes& out, std::uint32_t value, int bytes) {
-    for (int b = bytes - 1; b >= 0; --b) out.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
-}
-
-test::Bytes IsoBox(const char* type, const test::Bytes& payload, int version = -1) {
-    test::Bytes box;
-    Put(box, static_cast<std::uint32_t>(payload.size() + (version < 0 ? 8 : 12)), 4);
-    box.insert(box.end(), type, type + 4);
-    if (version >= 0) Put(box, static_cast<std::uint32_t>(version) << 24, 4);
-    box.insert(box.end(), payload.begin(), payload.end());
-    return box;
-}
-
-test::Bytes Joined(std::initializer_list<test::Bytes> parts) {
-    test::Bytes all;
-    for (const test::Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-// The box of the given type inside a file, header included (the first found by its name).
-test::Bytes FoundBox(const test::Bytes& file, const char* type) {
-    for (std::size_t i = 4; i + 4 <= file.size(); ++i) {
-        if (std::memcmp(file.data() + i, type, 4) != 0) continue;
-        const std::size_t size = (std::size_t{file[i - 4]} << 24) | (file[i - 3] << 16) |
-                                 (file[i - 2] << 8) | file[i - 1];
-        if (size >= 8 && i - 4 + size <= file.size()) {
-            return test::Bytes(file.begin() + static_cast<std::ptrdiff_t>(i - 4),
-                               file.begin() + static_cast<std::ptrdiff_t>(i - 4 + size));
-        }
-    }
-    return {};
-}
-
-// A HEIC whose primary picture is a grid of columns x rows tiles, every one an item of its own
-// whose data is the coded picture of `tile` (a one-picture HEIC of tileSide x tileSide without
-// tags, as libheif writes it), stored once, on a canvas of the given size. The grid's description
-// lies in the idat box or in the mdat box.
+// A grid of columns x rows items that all point at the coded data of `tile`.
 test::Bytes HeifGridOfOneTile(const test::Bytes& tile, int tileSide, int columns, int rows,
                               std::uint16_t canvasWidth, std::uint16_t canvasHeight, bool inIdat) {
-    const test::Bytes hvcc = FoundBox(tile, "hvcC");
-    const test::Bytes mdat = FoundBox(tile, "mdat");
-    if (hvcc.empty() || mdat.size() <= 8) return {};
-    const test::Bytes coded(mdat.begin() + 8, mdat.end());
-    const auto tiles = static_cast<std::uint16_t>(columns * rows);
-    const std::uint16_t gridId = tiles + 1;
-    test::Bytes grid = {0, 0, static_cast<std::uint8_t>(rows - 1),
-                        static_cast<std::uint8_t>(columns - 1)};  // version, flags, rows, columns
-    Put(grid, canvasWidth, 2);
-    Put(grid, canvasHeight, 2);
-    const auto infe = [](std::uint16_t id, const char* type) {
-        test::Bytes entry;
-        Put(entry, id, 2);
-        Put(entry, 0, 2);
-        entry.insert(entry.end(), type, type + 4);
-        entry.push_back(0);
-        return IsoBox("infe", entry, 2);
-    };
-    const auto ispe = [](std::uint32_t width, std::uint32_t height) {
-        test::Bytes extent;
-        Put(extent, width, 4);
-        Put(extent, height, 4);
-        return IsoBox("ispe", extent, 0);
-    };
-    const test::Bytes ftyp = IsoBox("ftyp", test::Bytes{'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i',
-                                                        'f', '1', 'h', 'e', 'i', 'c'});
-    const auto meta = [&](std::uint32_t mdatData) {
-        test::Bytes hdlr(4, 0);
-        hdlr.insert(hdlr.end(), {'p', 'i', 'c', 't'});
-        hdlr.resize(hdlr.size() + 13, 0);
-        test::Bytes pitm;
-        Put(pitm, gridId, 2);
-        test::Bytes iinf;
-        Put(iinf, gridId, 2);
-        for (std::uint16_t id = 1; id <= tiles; ++id) iinf = Joined({iinf, infe(id, "hvc1")});
-        iinf = Joined({iinf, infe(gridId, "grid")});
-        test::Bytes iloc = {0x44, 0x00};  // 4-byte offsets and lengths, no base offset
-        Put(iloc, gridId, 2);
-        const auto place = [&](std::uint16_t id, int method, std::uint32_t at, std::size_t size) {
-            Put(iloc, id, 2);
-            Put(iloc, static_cast<std::uint32_t>(method), 2);
-            Put(iloc, 0, 2);
-            Put(iloc, 1, 2);
-            Put(iloc, at, 4);
-            Put(iloc, static_cast<std::uint32_t>(size), 4);
-        };
-        for (std::uint16_t id = 1; id <= tiles; ++id) place(id, 0, mdatData, coded.size());
-        place(gridId, inIdat ? 1 : 0,
-              inIdat ? 0 : mdatData + static_cast<std::uint32_t>(coded.size()), grid.size());
-        const test::Bytes ipco = IsoBox("ipco", Joined({hvcc,
-                                                        ispe(static_cast<std::uint32_t>(tileSide),
-                                                             static_cast<std::uint32_t>(tileSide)),
-                                                        ispe(canvasWidth, canvasHeight)}));
-        test::Bytes ipma;
-        Put(ipma, gridId, 4);
-        for (std::uint16_t id = 1; id <= tiles; ++id) {
-            Put(ipma, id, 2);
-            ipma.insert(ipma.end(), {2, 0x81, 0x02});
-        }
-        Put(ipma, gridId, 2);
-        ipma.insert(ipma.end(), {1, 0x03});
-        test::Bytes dimg;
-        Put(dimg, gridId, 2);
-        Put(dimg, tiles, 2);
-        for (std::uint16_t id = 1; id <= tiles; ++id) Put(dimg, id, 2);
-        return IsoBox("meta",
-                      Joined({IsoBox("hdlr", hdlr, 0), IsoBox("pitm", pitm, 0),
-                              IsoBox("iinf", iinf, 0), IsoBox("iloc", iloc, 1),
-                              IsoBox("iprp", Joined({ipco, IsoBox("ipma", ipma, 0)})),
-                              IsoBox("iref", IsoBox("dimg", dimg), 0),
-                              inIdat ? IsoBox("idat", grid) : test::Bytes{}}),
-                      0);
-    };
-    // The meta box's size does not depend on the offsets within it.
-    const std::uint32_t mdatData = static_cast<std::uint32_t>(ftyp.size() + meta(0).size() + 8);
-    return Joined({ftyp, meta(mdatData), IsoBox("mdat", inIdat ? coded : Joined({coded, grid}))});
+    GridFixture g;
+    g.tiles = {tile};
+    g.tileSide = tileSide;
+    g.columns = columns;
+    g.rows = rows;
+    g.canvasWidth = canvasWidth;
+    g.canvasHeight = canvasHeight;
+    g.inIdat = inIdat;
+    return HeifGrid(g);
 }
 
 // One row of two tiles.
@@ -326,42 +230,217 @@ TEST(HeifReaderTest, HeaderWalkIsBoundedByTheBytesLeft) {
     EXPECT_EQ(DecodeWideFile(path, picture), ConvertUnreadable);
 }
 
-// libheif decodes each tile of a grid anew: a grid may repeat one coded tile 1,024 times (32 x 32
-// tiles, 1,023 repeats) and decodes; one that repeats it more (33 x 32) is refused before libheif
-// reads it (16,384 such tiles once took 26 s). The header probe sizes both.
-TEST(HeifReaderTest, AGridThatRepeatsOneTileTooOftenIsRefused) {
+test::Bytes PatternTile(int side, int seed, bool av1 = false) {
     test::HeifSpec spec;
-    spec.width = 64;
-    spec.height = 64;
+    spec.av1 = av1;
+    spec.width = side;
+    spec.height = side;
     spec.samples = test::PatternSamples(spec.width, spec.height, 8, false);
-    const test::Bytes tile = test::EncodeHeif(spec);
+    for (std::size_t i = 0; i < spec.samples.size(); i += 3) {
+        spec.samples[i] = static_cast<std::uint16_t>((spec.samples[i] + 97 * seed) & 0xFF);
+    }
+    return test::EncodeHeif(spec);
+}
+
+test::Bytes Transformation(const char* type, std::uint8_t value) {
+    return IsoBox(type, test::Bytes{value});
+}
+
+// libheif decodes each tile of a grid anew (16,384 tiles of one coded picture once took 26 s):
+// a grid that repeats coded tiles more than 1,024 times is decoded a distinct tile at a time,
+// and gives the pixels and size of the same grid whose every item has its own copy of the data,
+// which libheif decodes (tiles overhanging the canvas cut, the grid's turns and mirrorings
+// applied in order), with the same profile, EXIF block (its Orientation upright) and XMP packet.
+TEST(HeifReaderTest, AGridThatRepeatsTilesDecodesAsTheSameGridWithCopies) {
+    const test::Bytes first = PatternTile(64, 0);
+    const test::Bytes second = PatternTile(64, 1);
+    const test::Bytes av1 = PatternTile(64, 2, true);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(av1.empty());
+    const struct {
+        const char* name;
+        std::vector<test::Bytes> tiles;
+        std::uint16_t width, height;
+        bool inIdat;
+        std::vector<test::Bytes> transformations;
+        bool tagged = false;
+        int columns = 33;
+    } cases[] = {
+        // 1,023 repeats, within what libheif is handed: both files go through libheif
+        {"32 x 32 tiles of one", {first}, 64 * 32, 64 * 32, true, {}, false, 32},
+        {"one tile", {first}, 64 * 33, 64 * 32, true, {}},
+        {"two tiles in turn, overhanging", {first, second}, 64 * 33 - 7, 64 * 32 - 30, false, {}},
+        {"turned a quarter",
+         {first, second},
+         64 * 33,
+         64 * 32 - 2,
+         true,
+         {Transformation("irot", 1)}},
+        {"turned three quarters, mirrored",
+         {first, second},
+         64 * 33 - 1,
+         64 * 32,
+         true,
+         {Transformation("irot", 3), Transformation("imir", 0)}},
+        {"mirrored about the other axis, turned half round",
+         {second, first},
+         64 * 33,
+         64 * 32,
+         true,
+         {Transformation("imir", 1), Transformation("irot", 2)}},
+        {"AVIF, turned a quarter",
+         {av1, PatternTile(64, 3, true)},
+         64 * 33 - 3,
+         64 * 32,
+         true,
+         {Transformation("irot", 1)}},
+        {"tagged, turned a quarter",
+         {first},
+         64 * 33,
+         64 * 32,
+         true,
+         {Transformation("irot", 1)},
+         true},
+    };
+    const test::Bytes icc = test::IccProfile("Varnel grid profile");
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridFixture g;
+        g.tiles = c.tiles;
+        g.columns = c.columns;
+        g.rows = 32;
+        g.canvasWidth = c.width;
+        g.canvasHeight = c.height;
+        g.inIdat = c.inIdat;
+        g.gridProperties = c.transformations;
+        if (c.tagged) {
+            g.gridProperties.push_back(IsoBox("colr", test::Joined({{'p', 'r', 'o', 'f'}, icc})));
+            g.exif = test::BuildExif({.model = "VarnelCam 7", .orientation = 6});
+            g.xmp = test::XmpPacket("grid of one tile");
+        }
+        test::WriteBytes(dir / "shared.heic", HeifGrid(g));
+        g.copies = true;
+        test::WriteBytes(dir / "copies.heic", HeifGrid(g));
+        Picture reference;
+        ASSERT_EQ(DecodeWideFile(dir / "copies.heic", reference), ConvertOk);
+        Picture picture;
+        ASSERT_EQ(DecodeWideFile(dir / "shared.heic", picture), ConvertOk);
+        ASSERT_EQ(picture.image.width(), reference.image.width());
+        ASSERT_EQ(picture.image.height(), reference.image.height());
+        EXPECT_TRUE(test::Pixels(picture.image) == test::Pixels(reference.image));
+        EXPECT_EQ(picture.hasAlpha, false);
+        EXPECT_EQ(picture.metadata.icc, reference.metadata.icc);
+        EXPECT_EQ(picture.metadata.exif, reference.metadata.exif);
+        EXPECT_EQ(picture.metadata.xmp, reference.metadata.xmp);
+        if (c.tagged) {
+            EXPECT_EQ(picture.metadata.icc, icc);
+            ASSERT_FALSE(picture.metadata.exif.empty());
+            EXPECT_EQ(FindExifOrientation(picture.metadata.exif).value, 1);
+            EXPECT_EQ(picture.metadata.xmp, g.xmp);
+        }
+        const std::optional<PictureSize> size = ReadPictureSize(dir / "shared.heic");
+        ASSERT_TRUE(size.has_value());
+        EXPECT_EQ(size->width, static_cast<std::uint32_t>(reference.image.width()));
+        EXPECT_EQ(size->height, static_cast<std::uint32_t>(reference.image.height()));
+    }
+}
+
+// The crafted file of 16,384 items that all point at one coded tile converts, and the probe
+// sizes it without libheif.
+TEST(HeifReaderTest, SixteenThousandItemsOfOneTileDecode) {
+    const test::Bytes tile = PatternTile(64, 0);
     test::TempDir dir;
     test::WriteBytes(dir / "tile.heic", tile);
     Picture alone;
     ASSERT_EQ(DecodeWideFile(dir / "tile.heic", alone), ConvertOk);
-    const struct {
-        int columns, rows;
-        ConvertResult result;
-    } cases[] = {{32, 32, ConvertOk}, {33, 32, ConvertUnreadable}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows);
-        const auto width = static_cast<std::uint16_t>(64 * c.columns);
-        const auto height = static_cast<std::uint16_t>(64 * c.rows);
-        test::WriteBytes(dir / "grid.heic",
-                         HeifGridOfOneTile(tile, 64, c.columns, c.rows, width, height, true));
-        Picture picture;
-        ASSERT_EQ(DecodeWideFile(dir / "grid.heic", picture), c.result);
-        if (c.result == ConvertOk) {
-            ASSERT_EQ(picture.image.width(), width);
-            ASSERT_EQ(picture.image.height(), height);
-            const int x = 64 * (c.columns - 1);
-            const int y = 64 * (c.rows - 1);
-            EXPECT_EQ(std::memcmp(picture.image.Row(y + 5) + 3 * x, alone.image.Row(5), 64 * 3), 0)
-                << "the last tile is the coded tile";
+    test::WriteBytes(dir / "grid.heic", HeifGridOfOneTile(tile, 64, 128, 128, 8192, 8192, true));
+    Picture picture;
+    ASSERT_EQ(DecodeWideFile(dir / "grid.heic", picture), ConvertOk);
+    ASSERT_EQ(picture.image.width(), 8192);
+    ASSERT_EQ(picture.image.height(), 8192);
+    for (const int place : {0, 129, 16383}) {
+        const int x = 64 * (place % 128);
+        const int y = 64 * (place / 128);
+        for (int row = 0; row < 64; ++row) {
+            ASSERT_EQ(std::memcmp(picture.image.Row(y + row) + 3 * x, alone.image.Row(row), 64 * 3),
+                      0)
+                << "place " << place << ", row " << row;
         }
-        const std::optional<PictureSize> size = ReadPictureSize(dir / "grid.heic");
-        ASSERT_TRUE(size.has_value());
-        EXPECT_EQ(size->width, width);
+    }
+    const std::optional<PictureSize> size = ReadPictureSize(dir / "grid.heic");
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, 8192u);
+    EXPECT_EQ(size->height, 8192u);
+}
+
+// The walk of a grid that repeats its tiles refuses what it cannot take whole, cleanly: boxes cut
+// short, a tile that is not there, a tile beyond the pixel limit, tiles that do not cover the
+// canvas, an alpha item and a crop.
+TEST(HeifReaderTest, AGridThatRepeatsTilesIsRefusedWhenItsWalkFails) {
+    const test::Bytes tile = PatternTile(64, 0);
+    GridFixture g;
+    g.tiles = {tile};
+    g.columns = 33;
+    g.rows = 32;
+    g.canvasWidth = 64 * 33;
+    g.canvasHeight = 64 * 32;
+    const test::Bytes good = HeifGrid(g);
+    test::TempDir dir;
+    test::WriteBytes(dir / "good.heic", good);
+    Picture picture;
+    ASSERT_EQ(DecodeWideFile(dir / "good.heic", picture), ConvertOk);
+    const auto patched = [&](const char* type, std::size_t at, std::initializer_list<int> bytes) {
+        test::Bytes file = good;
+        const test::Bytes box = FoundBox(file, type);
+        const auto found = std::search(file.begin(), file.end(), box.begin(), box.end());
+        std::size_t i = static_cast<std::size_t>(found - file.begin()) + at;
+        for (const int b : bytes) file[i++] = static_cast<std::uint8_t>(b);
+        return file;
+    };
+    // The last dimg reference names item 0xFFFF, which does not exist.
+    test::Bytes missing = good;
+    const test::Bytes dimg = FoundBox(good, "dimg");
+    const std::size_t dimgEnd =
+        static_cast<std::size_t>(std::search(good.begin(), good.end(), dimg.begin(), dimg.end()) -
+                                 good.begin()) +
+        dimg.size();
+    missing[dimgEnd - 2] = 0xFF;
+    missing[dimgEnd - 1] = 0xFF;
+    GridFixture uncovered = g;
+    uncovered.canvasWidth = 64 * 33 + 1;
+    GridFixture withAlpha = g;
+    withAlpha.alphaItem = true;
+    GridFixture cropped = g;
+    cropped.gridProperties = {IsoBox("clap", test::Bytes(32, 0))};
+    std::vector<std::pair<std::string, test::Bytes>> cases = {
+        {"a tile that is not there", missing},
+        // the tiles' ispe (the first) claims 60000 x 60000
+        {"a tile beyond the pixel limit",
+         patched("ispe", 12, {0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60})},
+        {"a tile wider than the canvas allows", patched("ispe", 12, {0, 0, 0x0D, 0x00})},
+        {"tiles that do not cover the canvas", HeifGrid(uncovered)},
+        {"a crop", HeifGrid(cropped)},
+        {"an alpha item", HeifGrid(withAlpha)},
+        {"a tile's data beyond the file", patched("iloc", 24, {0x7F})},
+    };
+    // Cut at the boxes' starts inside the meta box and at eighths of the file.
+    for (const char* box : {"iinf", "iloc", "iprp", "ipma", "iref", "idat", "mdat"}) {
+        const test::Bytes found = FoundBox(good, box);
+        const auto at = std::search(good.begin(), good.end(), found.begin(), found.end());
+        cases.push_back({std::string("cut inside ") + box, test::Bytes(good.begin(), at + 12)});
+    }
+    for (int eighth = 1; eighth < 8; ++eighth) {
+        const auto size = static_cast<std::ptrdiff_t>(good.size() * eighth / 8);
+        cases.push_back({"cut at " + std::to_string(eighth) + "/8",
+                         test::Bytes(good.begin(), good.begin() + size)});
+    }
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        test::WriteBytes(dir / "bad.heic", bytes);
+        EXPECT_EQ(DecodeWideFile(dir / "bad.heic", picture), ConvertUnreadable);
+        EXPECT_TRUE(picture.image.empty());
+        ReadPictureSize(dir / "bad.heic");  // whatever it says, it returns
     }
 }
 

@@ -1,8 +1,9 @@
 // HEIF's and AVIF's header step: the bounded walk of the items' claims (heif_extents.h) first, then
 // libheif's context read from the file without decoding anything, whose primary picture gives the
-// size as shown (turned, mirrored and cropped), alpha and depth. Where libheif refuses the file
-// (beyond its limits among others) or a grid repeats its tiles too often for libheif to be handed
-// it, the largest size the items claim is the header's.
+// size as shown (turned, mirrored and cropped), alpha and depth. A grid that repeats its tiles too
+// often for libheif to be handed it is sized by the walk of its description (heif_tile_grid.h).
+// Where libheif or that walk refuses the file (beyond its limits among others), the largest size
+// the items claim is the header's.
 #include <libheif/heif.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "codecs/headers/header_steps.h"
 #include "codecs/heif_support.h"
 #include "codecs/readers/heif_extents.h"
+#include "codecs/readers/heif_tile_grid.h"
 #include "codecs/readers/whole_file.h"
 
 namespace varnel {
@@ -78,6 +80,12 @@ std::optional<PictureHeader> ReadHeifHeader(std::FILE* file, long long size) {
     if (!items || items->largest.width == 0 || items->largest.height == 0) return std::nullopt;
     if (!items->sharedTiles) {
         if (std::optional<PictureHeader> header = PrimaryHeader(bytes)) return header;
+    } else if (const std::optional<PictureSize> grid =
+                   HeifTileGridSize(bytes.data(), bytes.size())) {
+        PictureHeader header;
+        header.width = grid->width;
+        header.height = grid->height;
+        return header;
     }
     PictureHeader claimed;
     claimed.width = items->largest.width;

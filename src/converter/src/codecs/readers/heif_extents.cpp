@@ -9,86 +9,16 @@
 #include <unordered_set>
 #include <vector>
 
+#include "codecs/readers/heif_boxes.h"
+#include "codecs/readers/heif_item_places.h"
 #include "codecs/readers/source_file.h"
 
 namespace varnel {
 namespace {
 
-std::uint32_t Be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           p[3];
-}
-
 // A grid may repeat the coded data of its tiles this many times (an encoder may store a tile of
 // sky once for several places).
 constexpr std::size_t kMaxRepeatedTiles = 1024;
-
-// One box of an ISO media file: its type and where its payload lies.
-struct Box {
-    char type[4] = {};
-    std::uint64_t payload = 0;  // offset of the payload
-    std::uint64_t end = 0;      // offset just past the box
-};
-
-// The box whose header starts at `at` in bytes [0, limit), or nothing when it does not fit.
-std::optional<Box> BoxAt(const std::uint8_t* bytes, std::uint64_t at, std::uint64_t limit) {
-    if (limit < 8 || at > limit - 8) return std::nullopt;
-    Box box;
-    std::memcpy(box.type, bytes + at + 4, 4);
-    std::uint64_t size = Be32(bytes + at);
-    box.payload = at + 8;
-    if (size == 1) {
-        if (limit < 16 || at > limit - 16) return std::nullopt;
-        size = (std::uint64_t{Be32(bytes + at + 8)} << 32) | Be32(bytes + at + 12);
-        box.payload = at + 16;
-    } else if (size == 0) {
-        size = limit - at;
-    }
-    if (size < box.payload - at || size > limit - at) return std::nullopt;
-    box.end = at + size;
-    return box;
-}
-
-// The child of type `type` among the boxes in [from, to).
-std::optional<Box> Child(const std::vector<std::uint8_t>& bytes, std::uint64_t from,
-                         std::uint64_t to, const char* type) {
-    for (std::uint64_t at = from; at < to;) {
-        const std::optional<Box> box = BoxAt(bytes.data(), at, to);
-        if (!box) return std::nullopt;
-        if (std::memcmp(box->type, type, 4) == 0) return box;
-        at = box->end;
-    }
-    return std::nullopt;
-}
-
-// Reads `count` bytes of the file at `offset`; false when they are not all there.
-using ReadFileBytes =
-    std::function<bool(std::uint64_t offset, std::uint8_t* out, std::size_t count)>;
-
-// Big-endian numbers of 1 to 8 bytes taken in turn from bytes [at, end) of a buffer.
-struct Cursor {
-    const std::uint8_t* bytes;
-    std::uint64_t at;
-    std::uint64_t end;
-
-    bool Take(unsigned size, std::uint64_t& value) {
-        if (size > 8 || end - at < size) return false;
-        value = 0;
-        for (unsigned i = 0; i < size; ++i) value = (value << 8) | bytes[at++];
-        return true;
-    }
-    bool Skip(unsigned size) {
-        std::uint64_t ignored = 0;
-        return Take(size, ignored);
-    }
-};
-
-constexpr std::uint64_t FourCc(const char (&code)[5]) {
-    return (std::uint64_t{static_cast<std::uint8_t>(code[0])} << 24) |
-           (std::uint64_t{static_cast<std::uint8_t>(code[1])} << 16) |
-           (std::uint64_t{static_cast<std::uint8_t>(code[2])} << 8) |
-           static_cast<std::uint8_t>(code[3]);
-}
 
 // An item that a decoder builds on a canvas of its own size: a grid of tiles or an overlay.
 struct CanvasItem {
@@ -109,7 +39,7 @@ std::optional<std::vector<CanvasItem>> CanvasItems(const std::vector<std::uint8_
         const std::optional<Box> box = BoxAt(meta.data(), at, iinf.end);
         if (!box) return std::nullopt;
         at = box->end;
-        if (std::memcmp(box->type, "infe", 4) != 0) continue;
+        if (!box->Is("infe")) continue;
         Cursor entry{meta.data(), box->payload, box->end};
         std::uint64_t entryVersion = 0;
         std::uint64_t id = 0;
@@ -126,95 +56,6 @@ std::optional<std::vector<CanvasItem>> CanvasItems(const std::vector<std::uint8_
     return items;
 }
 
-// Where the "iloc" box places one item's data: in the file (construction method 0) or in the
-// "idat" box (method 1), in extents of a length each (0: to the end of the file or of the idat
-// box).
-struct ItemPlace {
-    std::uint64_t method = 0;
-    struct Extent {
-        std::uint64_t offset = 0;  // the base offset added
-        std::uint64_t length = 0;
-    };
-    std::vector<Extent> extents;
-};
-
-// The places of the items in `wanted`, read in one pass over the "iloc" box. Every count is held
-// to the bytes left in the box: an entry that cannot be there ends the walk, and extents whose
-// fields take no bytes (all offset 0 and length 0, the same place) count once. Nothing when the
-// box's head cannot be read.
-std::optional<std::unordered_map<std::uint64_t, ItemPlace>> ItemPlaces(
-    const std::vector<std::uint8_t>& meta, const Box& iloc,
-    const std::unordered_set<std::uint64_t>& wanted) {
-    Cursor c{meta.data(), iloc.payload, iloc.end};
-    std::uint64_t version = 0;
-    std::uint64_t sizes = 0;
-    std::uint64_t moreSizes = 0;
-    std::uint64_t count = 0;
-    if (!c.Take(1, version) || !c.Skip(3) || !c.Take(1, sizes) || !c.Take(1, moreSizes) ||
-        !c.Take(version < 2 ? 2 : 4, count)) {
-        return std::nullopt;
-    }
-    const unsigned offsetSize = static_cast<unsigned>(sizes >> 4);
-    const unsigned lengthSize = static_cast<unsigned>(sizes & 15);
-    const unsigned baseSize = static_cast<unsigned>(moreSizes >> 4);
-    const unsigned indexSize = version == 0 ? 0 : static_cast<unsigned>(moreSizes & 15);
-    const std::uint64_t extentBytes = std::uint64_t{indexSize} + offsetSize + lengthSize;
-    std::unordered_map<std::uint64_t, ItemPlace> places;
-    // Each entry takes at least its item ID's bytes, so the walk ends within the box.
-    for (std::uint64_t item = 0; item < count; ++item) {
-        std::uint64_t itemId = 0;
-        std::uint64_t method = 0;
-        std::uint64_t base = 0;
-        std::uint64_t extents = 0;
-        if (!c.Take(version < 2 ? 2 : 4, itemId) || (version > 0 && !c.Take(2, method)) ||
-            !c.Skip(2) || !c.Take(baseSize, base) || !c.Take(2, extents)) {
-            break;
-        }
-        if (extentBytes == 0) {
-            extents = std::min<std::uint64_t>(extents, 1);
-        } else if (extents > (c.end - c.at) / extentBytes) {
-            break;
-        }
-        bool keep = wanted.count(itemId) != 0 && places.count(itemId) == 0;
-        ItemPlace place;
-        place.method = method & 15;
-        for (std::uint64_t e = 0; e < extents; ++e) {
-            std::uint64_t offset = 0;
-            std::uint64_t length = 0;
-            c.Skip(indexSize);  // the count was held to the bytes left: these are there
-            c.Take(offsetSize, offset);
-            c.Take(lengthSize, length);
-            if (offset > UINT64_MAX - base) keep = false;
-            if (keep) place.extents.push_back({offset + base, length});
-        }
-        if (keep) places.emplace(itemId, std::move(place));
-    }
-    return places;
-}
-
-// Up to `want` bytes from the start of an item's data; the number of bytes read, or nothing when
-// its data is not all there.
-std::optional<std::size_t> ItemHead(const ItemPlace& place, const std::vector<std::uint8_t>& meta,
-                                    const std::optional<Box>& idat, const ReadFileBytes& read,
-                                    std::uint8_t* out, std::size_t want) {
-    std::size_t got = 0;
-    for (const ItemPlace::Extent& extent : place.extents) {
-        if (got == want) break;
-        const std::size_t take = static_cast<std::size_t>(
-            extent.length == 0 ? want - got : std::min<std::uint64_t>(extent.length, want - got));
-        if (place.method == 0) {
-            if (!read(extent.offset, out + got, take)) return std::nullopt;
-        } else if (place.method == 1 && idat && extent.offset <= idat->end - idat->payload &&
-                   take <= idat->end - idat->payload - extent.offset) {
-            std::memcpy(out + got, meta.data() + idat->payload + extent.offset, take);
-        } else {
-            return std::nullopt;
-        }
-        got += take;
-    }
-    return got;
-}
-
 // The tiles of each grid item in `grids`: its "dimg" references in the "iref" box, in order.
 // Every count is held to the bytes left in its box.
 std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> GridTiles(
@@ -229,7 +70,7 @@ std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> GridTiles(
         const std::optional<Box> box = BoxAt(meta.data(), at, iref.end);
         if (!box) break;
         at = box->end;
-        if (std::memcmp(box->type, "dimg", 4) != 0) continue;
+        if (!box->Is("dimg")) continue;
         Cursor c{meta.data(), box->payload, box->end};
         std::uint64_t from = 0;
         std::uint64_t count = 0;
@@ -305,7 +146,7 @@ std::optional<HeifExtents> ClaimedExtents(const std::vector<std::uint8_t>& meta,
     for (std::uint64_t at = ipco->payload; at < ipco->end;) {
         const std::optional<Box> box = BoxAt(meta.data(), at, ipco->end);
         if (!box) break;
-        if (std::memcmp(box->type, "ispe", 4) == 0 && box->end - box->payload >= 12) {
+        if (box->Is("ispe") && box->end - box->payload >= 12) {
             const std::uint8_t* p = meta.data() + box->payload + 4;  // after version and flags
             Include(extents, PictureSize{Be32(p), Be32(p + 4)});
         }
@@ -358,7 +199,7 @@ std::optional<HeifExtents> HeifItemExtents(const std::uint8_t* file, std::size_t
     for (std::uint64_t at = 0; at < size;) {
         const std::optional<Box> box = BoxAt(file, at, size);
         if (!box) return std::nullopt;
-        if (std::memcmp(box->type, "meta", 4) == 0) {
+        if (box->Is("meta")) {
             const ReadFileBytes read = [&](std::uint64_t offset, std::uint8_t* out,
                                            std::size_t count) {
                 if (offset > size || count > size - offset) return false;

@@ -98,4 +98,8 @@ PictureMetadata HeifMetadata(const heif_image_handle* handle) {
     return metadata;
 }
 
+std::vector<std::uint8_t> HeifExifFromItem(const std::vector<std::uint8_t>& item) {
+    return ExifFromItem(item);
+}
+
 }  // namespace varnel

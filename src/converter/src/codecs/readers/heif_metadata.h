@@ -16,6 +16,9 @@ namespace varnel {
 // are left out. The colour codes of an nclx colour box go into cicp.
 PictureMetadata HeifMetadata(const heif_image_handle* handle);
 
+// The EXIF block of an Exif item's data from its TIFF header on; empty when it holds none.
+std::vector<std::uint8_t> HeifExifFromItem(const std::vector<std::uint8_t>& item);
+
 // The colour codes a decoded picture carries (the coded stream's, where the file has no nclx
 // box); unspecified when it carries none.
 ColourCodes HeifImageColourCodes(const heif_image* image);

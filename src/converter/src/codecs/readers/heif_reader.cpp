@@ -10,6 +10,7 @@
 #include "codecs/readers/heif_planes.h"
 #include "codecs/readers/heif_range.h"
 #include "codecs/readers/heif_signature.h"
+#include "codecs/readers/heif_tile_grid.h"
 #include "codecs/readers/whole_file.h"
 #include "converter/converter.h"
 #include "converter/freed_memory.h"
@@ -86,7 +87,14 @@ bool HeifReader::DecodeBytes() {
     // The items' claims are read before libheif reads the file: its reading of the items takes
     // time that grows with the square of their number (5.8 s for 16,385).
     const std::optional<HeifExtents> items = HeifItemExtents(bytes_.data(), bytes_.size());
-    if (!items || items->sharedTiles) return false;
+    if (!items) return false;
+    // A grid whose tiles repeat coded data is decoded a distinct tile at a time, without libheif
+    // reading the whole file.
+    if (items->sharedTiles) {
+        if (!DecodeHeifTileGrid(bytes_, *image_, metadata_)) return false;
+        hasAlpha_ = false;
+        return true;
+    }
     EnsureHeifInit();
     const HeifPtr<heif_context> context(heif_context_alloc());
     if (context == nullptr) return false;
@@ -111,9 +119,7 @@ bool HeifReader::DecodeBytes() {
     }
     // The pictures it is built from (a grid's tiles, the alpha plane), and a grid or overlay's own
     // canvas, are decoded at the sizes they claim: none may exceed the pixel limit, nor any side
-    // the largest side of the checked size by more than kCodecPadding. (A grid whose tiles share
-    // coded data has been refused above: libheif decodes every tile anew and offers no handle on
-    // a tile to decode it once; 16,384 tiles of one coded picture took 26 s.)
+    // the largest side of the checked size by more than kCodecPadding.
     const long long side = LargestSide(primary) + kCodecPadding;
     if (items->widest > side || items->tallest > side ||
         PixelBytes(items->largest.width, items->largest.height, 32) == 0) {

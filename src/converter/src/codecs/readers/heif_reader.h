@@ -5,7 +5,9 @@
 // ("prof" or "rICC"; nothing for a picture described only by nclx values), the EXIF block (from
 // its TIFF header on, its Orientation tag set to 1 since the turn is already done) and the XMP
 // packet are kept as the picture's metadata. The picture's size is checked against kMaxPixels
-// before libheif decodes anything; a file libheif refuses is refused.
+// before libheif decodes anything; a file libheif refuses is refused. A primary grid that repeats
+// its tiles' coded data more than 1,024 times is not handed to libheif whole but decoded a
+// distinct tile at a time (heif_tile_grid.h).
 #pragma once
 
 #include <cstdint>
