@@ -80,7 +80,7 @@ bool DecodeTile(const std::vector<std::uint8_t>& tileFile, const HeifGridTile& t
         static_cast<long long>(stride) < 3LL * width * (deep ? 2 : 1)) {
         return false;
     }
-    HeifPlane colour{plane, stride, bits, 3, 0, false};
+    HeifColour colour = HeifColour::Interleaved(HeifPlane{plane, stride, bits, 3, 0, false});
     colour.limited = HeifPlaneIsGrey(colour, width, height) && HeifLimitedMonochrome(primary);
     if (!out.Allocate(width, height, 24, 0)) return false;
     CopyHeifPlanes(colour, nullptr, out);
