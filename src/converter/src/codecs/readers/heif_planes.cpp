@@ -41,7 +41,51 @@ std::uint8_t FullTo8(unsigned v, int bits) {
     return static_cast<std::uint8_t>((v * 255 + maxval / 2) / maxval);
 }
 
+namespace {
+
+// Whether the colour (and alpha, if given) are 8-bit full-range samples at channels 0..2 (and 3)
+// of one plane of `channels` samples a pixel: what libheif gives for most pictures.
+bool OnePlane8(const HeifColour& colour, const HeifPlane* alpha, int channels) {
+    const HeifPlane& red = colour.red;
+    const auto same = [&](const HeifPlane& plane, int channel) {
+        return plane.data == red.data && plane.stride == red.stride && plane.bits <= 8 &&
+               plane.channels == channels && plane.channel == channel && !plane.limited;
+    };
+    return !colour.limited && same(red, 0) && same(colour.green, 1) && same(colour.blue, 2) &&
+           (alpha == nullptr || same(*alpha, 3));
+}
+
+// CopyHeifPlanes for OnePlane8, with C samples a pixel in and Alpha taken from the fourth.
+template <int C, bool Alpha>
+void CopyOnePlane8(const HeifPlane& plane, RasterImage& image) {
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* in = plane.data + static_cast<std::ptrdiff_t>(plane.stride) * y;
+        std::uint8_t* out = image.Row(y);
+        for (int x = 0; x < width; ++x, in += C) {
+            if constexpr (Alpha) *out++ = in[3];
+            *out++ = in[0];
+            *out++ = in[1];
+            *out++ = in[2];
+        }
+    }
+}
+
+}  // namespace
+
 void CopyHeifPlanes(const HeifColour& colour, const HeifPlane* alpha, RasterImage& image) {
+    if (OnePlane8(colour, alpha, 3) && alpha == nullptr) {
+        CopyOnePlane8<3, false>(colour.red, image);
+        return;
+    }
+    if (OnePlane8(colour, alpha, 4)) {
+        if (alpha != nullptr) {
+            CopyOnePlane8<4, true>(colour.red, image);
+        } else {
+            CopyOnePlane8<4, false>(colour.red, image);
+        }
+        return;
+    }
     const int bits = colour.red.bits;
     const auto colourTo8 = [&](unsigned v) {
         return colour.limited ? LimitedLumaTo8(v, bits) : FullTo8(v, bits);
