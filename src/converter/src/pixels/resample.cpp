@@ -39,6 +39,7 @@ class AxisFilter {
   public:
     AxisFilter(int inSize, int outSize)
         : inSize_(inSize),
+          outSize_(outSize),
           scale_(static_cast<double>(inSize) / outSize),
           filterScale_(std::max(scale_, 1.0)),
           support_(kSupport * filterScale_),
@@ -46,6 +47,8 @@ class AxisFilter {
           w_(static_cast<std::size_t>(std::min(count_, kKeptWeights))) {}
 
     int count() const { return count_; }
+    int inSize() const { return inSize_; }
+    int outSize() const { return outSize_; }
 
     // Fills weights[0, count()) for output i; returns the window's first input.
     int Window(int i, std::int16_t* weights) {
@@ -82,6 +85,7 @@ class AxisFilter {
 
   private:
     int inSize_;
+    int outSize_;
     double scale_;
     double filterScale_;
     double support_;
@@ -99,6 +103,31 @@ Taps MakeTaps(AxisFilter& filter, int from, int to) {
             filter.Window(i, &taps.weights[static_cast<std::size_t>(i - from) * taps.count]);
     }
     return taps;
+}
+
+// Tables of windows made on this thread, the latest last: the pictures of a batch often share
+// their sizes, and a table is the same for the same sizes.
+struct KeptTaps {
+    int inSize;
+    int outSize;
+    int from;
+    int to;
+    Taps taps;
+};
+constexpr std::size_t kKeptTables = 4;
+thread_local std::vector<KeptTaps> keptTaps;
+
+// MakeTaps(filter, from, to), made once for the same sizes on this thread.
+const Taps& TapsFor(AxisFilter& filter, int from, int to) {
+    for (const KeptTaps& kept : keptTaps) {
+        if (kept.inSize == filter.inSize() && kept.outSize == filter.outSize() &&
+            kept.from == from && kept.to == to) {
+            return kept.taps;
+        }
+    }
+    if (keptTaps.size() == kKeptTables) keptTaps.erase(keptTaps.begin());
+    keptTaps.push_back({filter.inSize(), filter.outSize(), from, to, MakeTaps(filter, from, to)});
+    return keptTaps.back().taps;
 }
 
 // The horizontal tables of one stripe of output columns hold at most this many weights (and
@@ -234,7 +263,7 @@ void ResampleStripe(const RasterImage& source, RasterImage& target, AxisFilter* 
     int in1 = x1;
     Taps taps;
     if (across != nullptr) {
-        taps = MakeTaps(*across, x0, x1);
+        taps = TapsFor(*across, x0, x1);
         in0 = taps.first.front();
         in1 = taps.first.back() + taps.count;
         for (int& first : taps.first) first -= in0;
@@ -244,8 +273,20 @@ void ResampleStripe(const RasterImage& source, RasterImage& target, AxisFilter* 
     std::vector<std::int16_t> weights(static_cast<std::size_t>(down.count()));
     const std::size_t samples = static_cast<std::size_t>(width) * bytes;
     std::vector<T> row(premultiply ? samples : 0);
-    for (int y = 0; y < target.height(); ++y) {
-        const int first = down.Window(y, weights.data());
+    // The vertical windows as a table too, unless it would grow with a thin picture's height.
+    const int height = target.height();
+    const bool table = static_cast<long long>(height) * down.count() <= kMaxStripeWeights;
+    const Taps* vertical = table ? &TapsFor(down, 0, height) : nullptr;
+    for (int y = 0; y < height; ++y) {
+        int first = 0;
+        if (vertical != nullptr) {
+            const auto at =
+                vertical->weights.begin() + static_cast<std::ptrdiff_t>(y) * vertical->count;
+            std::copy(at, at + vertical->count, weights.begin());
+            first = vertical->first[static_cast<std::size_t>(y)];
+        } else {
+            first = down.Window(y, weights.data());
+        }
         std::uint8_t* out = target.Row(y) + static_cast<std::size_t>(x0) * bytes;
         if constexpr (sizeof(T) == 2) {
             columns.Filter(rows, weights, first, samples, row.data());
