@@ -188,11 +188,15 @@ QList<FileFailure> RunFilesInOrder(const QStringList& names,
                                                            : QStringLiteral("转换失败"));
         return 0;
     };
+    // A file that failed for want of what the batch shares (room on the output's disk or in the
+    // temporary folder, memory) while others were converted beside it is converted once more
+    // alone, so that it fails only where converting one file after another would.
+    settings.succeeded = [](int converted) { return converted == 1; };
     varnel::RunBatchInOrder(
         varnel::BatchJobOrder(jobs), settings,
         [&](std::size_t i) {
             results[i] = step(static_cast<int>(i));
-            return 0;
+            return results[i].ok ? 1 : 0;
         },
         [&](std::size_t i, int) {
             if (!results[i].ok) failures.append({names[static_cast<int>(i)], results[i].reason});

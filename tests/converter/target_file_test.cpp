@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
+#include "converter/output_files.h"
+#include "converter/shortage.h"
 #include "fixtures.h"
+#include "support/faulty_output_files.h"
 
 namespace varnel {
 namespace {
@@ -90,6 +94,28 @@ TEST(TargetFileTest, ReplacedTargetNeverKeepsSetIdBits) {
         EXPECT_EQ(st.st_mode & 07777, c.after);
         EXPECT_EQ(test::ReadBytes(dir / "t"), Of("new"));
     }
+}
+
+// A write that finds no room on the output's disk tells the batch so (an output beside it may
+// hold the room: the job is retried alone); other failing writes are no shortage.
+TEST(TargetFileTest, AFullOutputDiskIsAShortageOfTheBatch) {
+    test::TempDir dir;
+    for (const int error : {ENOSPC, EDQUOT, EIO}) {
+        FaultyOutputFiles faulty;
+        faulty.fault = [error](const FaultyOutputFiles::Call& call) {
+            return call.step == FaultyOutputFiles::Step::WriteAt ? error : 0;
+        };
+        const ScopedOutputFiles installed(faulty);
+        ClearShortage();
+        TargetFile file;
+        ASSERT_TRUE(file.Create(dir / "t")) << error;
+        const Bytes large(std::size_t{1} << 21, 'z');
+        EXPECT_FALSE(file.Write(large.data(), large.size()) && file.Commit()) << error;
+        EXPECT_EQ(LastShortage(), error == EIO ? Shortage::None : Shortage::OutputSpace) << error;
+        file.Discard();
+        EXPECT_TRUE(dir.Entries().empty()) << error;
+    }
+    ClearShortage();
 }
 
 }  // namespace

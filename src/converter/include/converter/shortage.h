@@ -12,6 +12,7 @@ enum class Shortage {
     TemporarySpace,  // the temporary folder had no room for a backing block
     Memory,          // memory (or address space) could not be had
     Threads,         // a thread could not be started
+    OutputSpace,     // the output's file system had no room (other jobs' outputs may fill it)
 };
 
 // The first shortage recorded on this thread since ClearShortage; None when there was none.
@@ -20,7 +21,8 @@ void ClearShortage();
 // Records shortage on this thread unless one is recorded already.
 void RecordShortage(Shortage shortage);
 
-// "temporary folder full", "out of memory", "cannot start a thread"; empty for None.
+// "temporary folder full", "out of memory", "cannot start a thread"; empty for None and for
+// OutputSpace, whose job's own failure tells which folder is full.
 const char* ShortageText(Shortage shortage);
 
 }  // namespace varnel

@@ -27,6 +27,7 @@ const char* ShortageText(Shortage shortage) {
             return "out of memory";
         case Shortage::Threads:
             return "cannot start a thread";
+        case Shortage::OutputSpace:
         case Shortage::None:
             break;
     }

@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "converter/output_files.h"
+#include "converter/shortage.h"
 #include "core/paths.h"
 #include "files/temporary_names.h"
 
@@ -101,6 +102,9 @@ bool TargetFile::WriteThrough(const std::uint8_t* bytes, std::size_t size, std::
         const long done = files_->WriteAt(fd_, bytes, size, offset);
         if (done < 0 && errno == EINTR) continue;
         if (done <= 0) {
+            if (done < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+                RecordShortage(Shortage::OutputSpace);
+            }
             failed_ = true;
             return false;
         }
