@@ -88,4 +88,32 @@ struct Cursor {
     std::uint64_t left() const { return end - at; }
 };
 
+// Calls visit(id, type, rest) for each entry of an "iinf" box that names its item's type (entries
+// of version 2 and 3; the old ones name none), rest reading the bytes after the type (the item's
+// name and, for "mime" items, its content type). False when the box's head or an entry cannot be
+// read, or visit returns false.
+template <typename Visit>
+bool ForEachItemEntry(const std::vector<std::uint8_t>& meta, const Box& iinf, Visit&& visit) {
+    Cursor head{meta.data(), iinf.payload, iinf.end};
+    std::uint64_t version = 0;
+    if (!head.Take(1, version) || !head.Skip(3) || !head.Skip(version == 0 ? 2 : 4)) return false;
+    for (std::uint64_t at = head.at; at < iinf.end;) {
+        const std::optional<Box> box = BoxAt(meta.data(), at, iinf.end);
+        if (!box) return false;
+        at = box->end;
+        if (!box->Is("infe")) continue;
+        Cursor entry{meta.data(), box->payload, box->end};
+        std::uint64_t entryVersion = 0;
+        std::uint64_t id = 0;
+        std::uint64_t type = 0;
+        if (!entry.Take(1, entryVersion) || !entry.Skip(3)) return false;
+        if (entryVersion < 2) continue;
+        if (!entry.Take(entryVersion == 2 ? 2 : 4, id) || !entry.Skip(2) || !entry.Take(4, type)) {
+            return false;
+        }
+        if (!visit(id, type, entry)) return false;
+    }
+    return true;
+}
+
 }  // namespace varnel

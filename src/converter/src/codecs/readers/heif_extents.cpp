@@ -29,30 +29,15 @@ struct CanvasItem {
 // The grid and overlay items that the "iinf" box lists; nothing when an entry cannot be read.
 std::optional<std::vector<CanvasItem>> CanvasItems(const std::vector<std::uint8_t>& meta,
                                                    const Box& iinf) {
-    Cursor head{meta.data(), iinf.payload, iinf.end};
-    std::uint64_t version = 0;
-    if (!head.Take(1, version) || !head.Skip(3) || !head.Skip(version == 0 ? 2 : 4)) {
-        return std::nullopt;
-    }
     std::vector<CanvasItem> items;
-    for (std::uint64_t at = head.at; at < iinf.end;) {
-        const std::optional<Box> box = BoxAt(meta.data(), at, iinf.end);
-        if (!box) return std::nullopt;
-        at = box->end;
-        if (!box->Is("infe")) continue;
-        Cursor entry{meta.data(), box->payload, box->end};
-        std::uint64_t entryVersion = 0;
-        std::uint64_t id = 0;
-        std::uint64_t type = 0;
-        if (!entry.Take(1, entryVersion) || !entry.Skip(3)) return std::nullopt;
-        if (entryVersion < 2) continue;  // the old entries name no item type
-        if (!entry.Take(entryVersion == 2 ? 2 : 4, id) || !entry.Skip(2) || !entry.Take(4, type)) {
-            return std::nullopt;
-        }
-        if (type == FourCc("grid") || type == FourCc("iovl")) {
-            items.push_back({id, type == FourCc("iovl")});
-        }
-    }
+    const bool read =
+        ForEachItemEntry(meta, iinf, [&](std::uint64_t id, std::uint64_t type, Cursor&) {
+            if (type == FourCc("grid") || type == FourCc("iovl")) {
+                items.push_back({id, type == FourCc("iovl")});
+            }
+            return true;
+        });
+    if (!read) return std::nullopt;
     return items;
 }
 

@@ -33,33 +33,18 @@ std::string TakeText(Cursor& c) {
 // XMP items; nothing when an entry cannot be read.
 std::optional<std::unordered_map<std::uint64_t, std::uint64_t>> ItemTypes(
     const std::vector<std::uint8_t>& meta, const Box& iinf, std::vector<MetadataItem>& metadata) {
-    Cursor head{meta.data(), iinf.payload, iinf.end};
-    std::uint64_t version = 0;
-    if (!head.Take(1, version) || !head.Skip(3) || !head.Skip(version == 0 ? 2 : 4)) {
-        return std::nullopt;
-    }
     std::unordered_map<std::uint64_t, std::uint64_t> types;
-    for (std::uint64_t at = head.at; at < iinf.end;) {
-        const std::optional<Box> box = BoxAt(meta.data(), at, iinf.end);
-        if (!box) return std::nullopt;
-        at = box->end;
-        if (!box->Is("infe")) continue;
-        Cursor entry{meta.data(), box->payload, box->end};
-        std::uint64_t entryVersion = 0;
-        std::uint64_t id = 0;
-        std::uint64_t type = 0;
-        if (!entry.Take(1, entryVersion) || !entry.Skip(3)) return std::nullopt;
-        if (entryVersion < 2) continue;
-        if (!entry.Take(entryVersion == 2 ? 2 : 4, id) || !entry.Skip(2) || !entry.Take(4, type)) {
-            return std::nullopt;
-        }
-        types.emplace(id, type);
-        if (type == FourCc("Exif")) metadata.push_back({id, true});
-        if (type == FourCc("mime")) {
-            TakeText(entry);  // the item's name
-            if (TakeText(entry) == "application/rdf+xml") metadata.push_back({id, false});
-        }
-    }
+    const bool read =
+        ForEachItemEntry(meta, iinf, [&](std::uint64_t id, std::uint64_t type, Cursor& entry) {
+            types.emplace(id, type);
+            if (type == FourCc("Exif")) metadata.push_back({id, true});
+            if (type == FourCc("mime")) {
+                TakeText(entry);  // the item's name
+                if (TakeText(entry) == "application/rdf+xml") metadata.push_back({id, false});
+            }
+            return true;
+        });
+    if (!read) return std::nullopt;
     return types;
 }
 
