@@ -60,37 +60,36 @@ void FilterRow1(const std::uint8_t* in, std::uint8_t* out, const RowPlan& plan) 
     }
 }
 
-void FilterRow3(const std::uint8_t* in, std::uint8_t* out, const RowPlan& plan) {
+namespace {
+
+// Colour rows of C = 3 or 4 samples a pixel: each group of two neighbouring pixels widened and
+// laid out as pairs of the same sample (for 3 samples, r0 g0 b0 r1 g1 b1 r2 g2 -> r0 r1 g0 g1 b0
+// b1 r1 r2, the last pair weighing 0).
+template <int C>
+void FilterColourRow(const std::uint8_t* in, std::uint8_t* out, const RowPlan& plan) {
     const __m128i zero = _mm_setzero_si128();
     const std::int16_t* w = plan.weights.data();
     for (int x = 0; x < plan.fast; ++x) {
-        const std::uint8_t* s = in + static_cast<std::size_t>(plan.first[x]) * 3;
+        const std::uint8_t* s = in + static_cast<std::size_t>(plan.first[x]) * C;
         __m128i sum = _mm_set1_epi32(plan.bias[x]);
-        for (int g = 0; g < plan.groups; ++g, s += 6, w += 8) {
-            // r0 g0 b0 r1 g1 b1 r2 g2 -> r0 r1 g0 g1 b0 b1 r1 r2 (the last pair weighs 0).
+        for (int g = 0; g < plan.groups; ++g, s += 2 * C, w += 8) {
             const __m128i pixels = _mm_unpacklo_epi8(Load64(s), zero);
-            const __m128i pairs = _mm_unpacklo_epi16(pixels, _mm_srli_si128(pixels, 6));
+            const __m128i pairs = _mm_unpacklo_epi16(pixels, _mm_srli_si128(pixels, 2 * C));
             sum = _mm_add_epi32(sum, _mm_madd_epi16(pairs, Load128(w)));
         }
         const auto bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(Narrow8(sum)));
-        std::memcpy(out + static_cast<std::size_t>(x) * 3, &bytes, 3);
+        std::memcpy(out + static_cast<std::size_t>(x) * C, &bytes, C);
     }
 }
 
+}  // namespace
+
+void FilterRow3(const std::uint8_t* in, std::uint8_t* out, const RowPlan& plan) {
+    FilterColourRow<3>(in, out, plan);
+}
+
 void FilterRow4(const std::uint8_t* in, std::uint8_t* out, const RowPlan& plan) {
-    const __m128i zero = _mm_setzero_si128();
-    const std::int16_t* w = plan.weights.data();
-    for (int x = 0; x < plan.fast; ++x) {
-        const std::uint8_t* s = in + static_cast<std::size_t>(plan.first[x]) * 4;
-        __m128i sum = _mm_set1_epi32(plan.bias[x]);
-        for (int g = 0; g < plan.groups; ++g, s += 8, w += 8) {
-            const __m128i pixels = _mm_unpacklo_epi8(Load64(s), zero);
-            const __m128i pairs = _mm_unpacklo_epi16(pixels, _mm_srli_si128(pixels, 8));
-            sum = _mm_add_epi32(sum, _mm_madd_epi16(pairs, Load128(w)));
-        }
-        const auto bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(Narrow8(sum)));
-        std::memcpy(out + static_cast<std::size_t>(x) * 4, &bytes, 4);
-    }
+    FilterColourRow<4>(in, out, plan);
 }
 
 void FilterRow4(const std::uint16_t* in, std::uint16_t* out, const RowPlan& plan) {
