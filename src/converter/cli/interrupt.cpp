@@ -65,12 +65,29 @@ void CatchStopSignals() {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
+namespace {
+
+// The stop signal delivered and not yet taken by the watch (blocked in every thread, it waits
+// for the watch's sigwait, which a loaded machine may run late); 0 when there is none. A signal
+// counts from its delivery: no job starts after it.
+int PendingStopSignal() {
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) return 0;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        if (sigismember(&pending, signal) == 1) return signal;
+    }
+    return 0;
+}
+
+}  // namespace
+
 bool Interrupted() {
-    return stopSignal.load() != 0;
+    return StopSignal() != 0;
 }
 
 int StopSignal() {
-    return stopSignal.load();
+    const int taken = stopSignal.load();
+    return taken != 0 ? taken : PendingStopSignal();
 }
 
 void NoteClosedOutput() {
